@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+// The service configuration file in the app's resources.
+inline constexpr std::string_view firebaseConfigurationResource = "FirebaseConfiguration";
+
+// An application identifier is valid when it reads
+// "1:<project number>:ios:<at least 16 lowercase hexadecimal digits>".
+bool isValidFirebaseApplicationIdentifier(std::string_view);
+
+// A boolean switch of the library in the main bundle's Info.plist; when the
+// key is missing or does not hold a boolean, the switch is `whenAbsent`.
+bool infoPlistSwitch(std::string_view key, bool whenAbsent);

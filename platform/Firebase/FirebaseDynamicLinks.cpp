@@ -1,0 +1,97 @@
+#include "Firebase/FirebaseDynamicLinks.h"
+
+#include "Firebase/FirebaseConfiguration.h"
+#include "Foundation/DispatchQueue.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSString.h"
+#include "UIKit/UIApplication.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+static constexpr std::string_view searchDoneMarker = "FirebaseDynamicLinksPendingSearchDone";
+
+// The folder where the app keeps its own data between runs, as its container
+// does on the device: the XDG data folder named after the bundle identifier.
+static std::optional<fs::path> appDataFolder()
+{
+    auto bundleIdentifier = NSBundle::mainBundle()->bundleIdentifier();
+    if (bundleIdentifier.empty() || bundleIdentifier.find('/') != std::string::npos)
+        return std::nullopt;
+    // A relative XDG_DATA_HOME is to be ignored, as if it were not set.
+    if (auto* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && fs::path(dataHome).is_absolute())
+        return fs::path(dataHome) / bundleIdentifier;
+    if (auto* home = std::getenv("HOME"); home && fs::path(home).is_absolute())
+        return fs::path(home) / ".local" / "share" / bundleIdentifier;
+    return std::nullopt;
+}
+
+// Answers whether this is the first search since the app was installed, and
+// remembers that it no longer is. A marker that cannot be written answers
+// no: a search that would then run on every launch is worse than none.
+static bool claimFirstSearch()
+{
+    auto folder = appDataFolder();
+    if (!folder) {
+        NSLog("Firebase dynamic links: the app has no data folder (no bundle identifier, or neither XDG_DATA_HOME "
+              "nor HOME is set); skipping the search for a pending link.");
+        return false;
+    }
+    auto marker = *folder / searchDoneMarker;
+    std::error_code error;
+    if (fs::exists(marker, error))
+        return false;
+    fs::create_directories(*folder, error);
+    std::ofstream file(marker, std::ios::binary);
+    file << "searched\n";
+    file.close();
+    if (error || !file) {
+        NSLog("Firebase dynamic links: could not write " + marker.string() + "; skipping the search for a pending link.");
+        return false;
+    }
+    return true;
+}
+
+void FirebaseDynamicLinks::startPendingLinkSearch()
+{
+    if (!infoPlistSwitch("FirebaseDynamicLinksPendingSearchEnabled", true) || !claimFirstSearch())
+        return;
+    // There is no service to ask, so the search completes finding nothing,
+    // and the app is told so through the dynamic-link scheme.
+    DispatchQueue::main().async([] {
+        auto* application = UIApplication::sharedApplication();
+        RefPtr<UIApplicationDelegate> target = application ? application->delegateForCallbacks() : nullptr;
+        if (!target || !target->respondsToSelector("application:openURL:options:"))
+            return;
+        auto url = NSURL::URLWithString(customScheme() + "://google/link/?dismiss=1&is_weak_match=1");
+        if (!url) {
+            NSLog("Firebase dynamic links: the custom scheme \"" + customScheme() + "\" cannot stand in a URL.");
+            return;
+        }
+        target->application_openURL_options(application, url.get(), NSDictionary::create().get());
+    });
+}
+
+std::string FirebaseDynamicLinks::customScheme()
+{
+    auto bundle = NSBundle::mainBundle();
+    if (auto* scheme = dynamicDowncast<NSString>(bundle->objectForInfoDictionaryKey("FirebaseDynamicLinksCustomScheme")))
+        return scheme->string();
+    return bundle->bundleIdentifier();
+}
+
+bool FirebaseDynamicLinks::isDynamicLink(NSURL* url)
+{
+    if (!url)
+        return false;
+    auto scheme = customScheme();
+    std::ranges::transform(scheme, scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return !scheme.empty() && url->scheme() == scheme;
+}

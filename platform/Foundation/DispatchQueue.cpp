@@ -1,0 +1,138 @@
+#include "Foundation/DispatchQueue.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+// One lock for every queue: it guards the queues and the process-wide count
+// of outstanding work, so that "nothing left anywhere" is one consistent read.
+// They are never destroyed: a queue's thread may still wait on them while the
+// process exits.
+static std::mutex& s_lock = *new std::mutex;
+static std::condition_variable& s_changed = *new std::condition_variable;
+static size_t s_outstanding = 0;
+
+static const std::thread::id s_mainThread = std::this_thread::get_id();
+static thread_local const DispatchQueue* t_currentQueue = nullptr;
+
+struct DispatchQueue::State {
+    std::deque<Task> tasks;
+    bool stopping { false };
+    std::thread thread;
+};
+
+DispatchQueue::DispatchQueue(std::string label)
+    : m_state(std::make_unique<State>())
+    , m_label(std::move(label))
+{
+}
+
+DispatchQueue& DispatchQueue::main()
+{
+    static auto* queue = new DispatchQueue("the main queue");
+    return *queue;
+}
+
+std::unique_ptr<DispatchQueue> DispatchQueue::createWithThread(std::string label)
+{
+    std::unique_ptr<DispatchQueue> queue(new DispatchQueue(std::move(label)));
+    queue->m_state->thread = std::thread([queue = queue.get()] { queue->run(); });
+    return queue;
+}
+
+DispatchQueue::~DispatchQueue()
+{
+    if (!m_state->thread.joinable())
+        return;
+    // What was posted before now still runs, on the queue's own thread.
+    async([this] {
+        std::scoped_lock locker(s_lock);
+        m_state->stopping = true;
+    });
+    m_state->thread.join();
+    std::scoped_lock locker(s_lock);
+    s_outstanding -= m_state->tasks.size();
+    m_state->tasks.clear();
+    s_changed.notify_all();
+}
+
+bool DispatchQueue::isCurrent() const
+{
+    return t_currentQueue == this || (this == &main() && isMainThread());
+}
+
+void DispatchQueue::async(Task task)
+{
+    std::scoped_lock locker(s_lock);
+    m_state->tasks.push_back(std::move(task));
+    ++s_outstanding;
+    s_changed.notify_all();
+}
+
+void DispatchQueue::run()
+{
+    t_currentQueue = this;
+    std::unique_lock locker(s_lock);
+    while (true) {
+        s_changed.wait(locker, [&] { return m_state->stopping || !m_state->tasks.empty(); });
+        if (m_state->stopping)
+            break;
+        auto task = std::move(m_state->tasks.front());
+        m_state->tasks.pop_front();
+        locker.unlock();
+        task();
+        task = nullptr;
+        locker.lock();
+        --s_outstanding;
+        s_changed.notify_all();
+    }
+    m_state->stopping = false;
+    t_currentQueue = nullptr;
+}
+
+void DispatchQueue::stop()
+{
+    std::scoped_lock locker(s_lock);
+    m_state->stopping = true;
+    s_changed.notify_all();
+}
+
+void DispatchQueue::runUntilAllIdle()
+{
+    std::unique_lock locker(s_lock);
+    while (true) {
+        s_changed.wait(locker, [&] { return !m_state->tasks.empty() || !s_outstanding; });
+        if (m_state->tasks.empty())
+            return;
+        auto task = std::move(m_state->tasks.front());
+        m_state->tasks.pop_front();
+        locker.unlock();
+        task();
+        task = nullptr;
+        locker.lock();
+        --s_outstanding;
+        s_changed.notify_all();
+    }
+}
+
+void DispatchQueue::waitUntilAllIdle()
+{
+    std::unique_lock locker(s_lock);
+    s_changed.wait(locker, [] { return !s_outstanding; });
+}
+
+bool isMainThread()
+{
+    return std::this_thread::get_id() == s_mainThread;
+}
+
+#ifndef NDEBUG
+void reportWrongThread(const char* function, const char* expected)
+{
+    std::fprintf(stderr, "%s was called off %s\n", function, expected);
+    std::abort();
+}
+#endif

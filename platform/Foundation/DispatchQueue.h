@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// A serial queue: tasks run one at a time, in the order posted, on the
+// queue's one thread. The main queue runs on the main thread inside the
+// application loop; other queues own a thread of their own.
+class DispatchQueue {
+public:
+    using Task = std::function<void()>;
+
+    static DispatchQueue& main();
+    static std::unique_ptr<DispatchQueue> createWithThread(std::string label);
+    // A queue with its own thread runs what was posted so far, then stops it.
+    ~DispatchQueue();
+
+    const std::string& label() const { return m_label; }
+    bool isCurrent() const;
+    void async(Task);
+
+    // Runs tasks on the calling thread until stop(): the main loop.
+    void run();
+    void stop();
+    // Runs this queue's tasks on the calling thread until no queue in the
+    // process has work left, for a test that stands in for the main loop.
+    void runUntilAllIdle();
+
+    // Blocks until no queue in the process has a task waiting or running.
+    static void waitUntilAllIdle();
+
+private:
+    explicit DispatchQueue(std::string label);
+    struct State;
+    std::unique_ptr<State> m_state;
+    std::string m_label;
+};
+
+bool isMainThread();
+
+// Thread affinity, checked in debug builds: names the thread it expected.
+#ifdef NDEBUG
+#define ASSERT_MAIN_THREAD() ((void)0)
+#define ASSERT_ON_QUEUE(queue) ((void)0)
+#else
+[[noreturn]] void reportWrongThread(const char* function, const char* expected);
+#define ASSERT_MAIN_THREAD() (isMainThread() ? (void)0 : reportWrongThread(__func__, "the main thread"))
+#define ASSERT_ON_QUEUE(queue) ((queue).isCurrent() ? (void)0 : reportWrongThread(__func__, (queue).label().c_str()))
+#endif

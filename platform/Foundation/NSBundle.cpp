@@ -1,0 +1,80 @@
+#include "Foundation/NSBundle.h"
+
+#include "Foundation/NSPropertyListSerialization.h"
+#include "Foundation/NSString.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+static std::mutex s_mainBundleLock;
+static std::string s_mainBundlePathOverride;
+
+static std::string executableFolder()
+{
+    std::error_code error;
+    auto executable = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::current_path().string() : executable.parent_path().string();
+}
+
+RefPtr<NSBundle> NSBundle::mainBundle()
+{
+    std::scoped_lock locker(s_mainBundleLock);
+    static RefPtr<NSBundle> bundle;
+    auto path = s_mainBundlePathOverride.empty() ? executableFolder() : s_mainBundlePathOverride;
+    if (!bundle || bundle->bundlePath() != path)
+        bundle = bundleWithPath(path);
+    return bundle;
+}
+
+RefPtr<NSBundle> NSBundle::bundleWithPath(std::string path)
+{
+    return adoptRef(new NSBundle(std::move(path)));
+}
+
+void NSBundle::setMainBundlePath(std::string path)
+{
+    std::scoped_lock locker(s_mainBundleLock);
+    s_mainBundlePathOverride = std::move(path);
+}
+
+RefPtr<NSURL> NSBundle::URLForResource_withExtension(std::string_view name, std::string_view extension) const
+{
+    std::string fileName(name);
+    if (!extension.empty())
+        fileName.append(".").append(extension);
+    if (fileName.empty() || fileName.find('/') != std::string::npos)
+        return nullptr;
+    auto path = fs::path(m_path) / fileName;
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return nullptr;
+    return NSURL::fileURLWithPath(fs::absolute(path, error).string());
+}
+
+RefPtr<NSDictionary> NSBundle::infoDictionary() const
+{
+    std::call_once(m_infoOnce, [this] {
+        std::ifstream file(fs::path(m_path) / "Info.plist", std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        auto list = NSPropertyListSerialization::propertyListWithData(bytes.str());
+        m_info = dynamicDowncast<NSDictionary>(list);
+        if (!m_info)
+            m_info = NSDictionary::create();
+    });
+    return m_info;
+}
+
+objc::Object* NSBundle::objectForInfoDictionaryKey(std::string_view key) const
+{
+    return infoDictionary()->objectForKey(key);
+}
+
+std::string NSBundle::bundleIdentifier() const
+{
+    auto* identifier = infoDictionary()->objectForKey<NSString>("CFBundleIdentifier");
+    return identifier ? identifier->string() : std::string();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "objc/Object.h"
+#include "objc/RefPtr.h"
+
+#include <cstdint>
+#include <vector>
+
+// An immutable run of bytes.
+class NSData final : public objc::Object {
+public:
+    static RefPtr<NSData> create(std::vector<uint8_t> bytes) { return adoptRef(new NSData(std::move(bytes))); }
+
+    const std::vector<uint8_t>& bytes() const { return m_bytes; }
+    size_t length() const { return m_bytes.size(); }
+
+private:
+    explicit NSData(std::vector<uint8_t> bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
+    std::vector<uint8_t> m_bytes;
+};

@@ -1,0 +1,81 @@
+#include "Foundation/NSJSONSerialization.h"
+
+#include "Foundation/NSArray.h"
+#include "Foundation/NSData.h"
+#include "Foundation/NSDate.h"
+#include "Foundation/NSDictionary.h"
+#include "Foundation/NSNull.h"
+#include "Foundation/NSNumber.h"
+#include "Foundation/NSString.h"
+#include "Foundation/NSURL.h"
+
+RefPtr<objc::Object> NSJSONSerialization::objectWithJSON(const nlohmann::json& value)
+{
+    switch (value.type()) {
+    case nlohmann::json::value_t::object: {
+        NSDictionary::Entries entries;
+        for (const auto& [key, item] : value.items())
+            entries.insert_or_assign(key, objectWithJSON(item));
+        return NSDictionary::create(std::move(entries));
+    }
+    case nlohmann::json::value_t::array: {
+        std::vector<RefPtr<objc::Object>> items;
+        for (const auto& item : value)
+            items.push_back(objectWithJSON(item));
+        return NSArray::create(std::move(items));
+    }
+    case nlohmann::json::value_t::string:
+        return NSString::create(value.get<std::string>());
+    case nlohmann::json::value_t::boolean:
+        return NSNumber::create(value.get<bool>());
+    case nlohmann::json::value_t::number_integer:
+        return NSNumber::create(value.get<int64_t>());
+    case nlohmann::json::value_t::number_unsigned:
+        if (value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+            return NSNumber::create(value.get<double>());
+        return NSNumber::create(value.get<int64_t>());
+    case nlohmann::json::value_t::number_float:
+        return NSNumber::create(value.get<double>());
+    default:
+        return NSNull::null();
+    }
+}
+
+static std::string hexadecimal(const std::vector<uint8_t>& bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (auto byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 0xF];
+    }
+    return text;
+}
+
+nlohmann::json NSJSONSerialization::JSONWithObject(const objc::Object* object)
+{
+    if (auto* dictionary = dynamic_cast<const NSDictionary*>(object)) {
+        auto result = nlohmann::json::object();
+        for (const auto& [key, item] : dictionary->entries())
+            result[key] = JSONWithObject(item.get());
+        return result;
+    }
+    if (auto* array = dynamic_cast<const NSArray*>(object)) {
+        auto result = nlohmann::json::array();
+        for (const auto& item : array->objects())
+            result.push_back(JSONWithObject(item.get()));
+        return result;
+    }
+    if (auto* string = dynamic_cast<const NSString*>(object))
+        return string->string();
+    if (auto* number = dynamic_cast<const NSNumber*>(object))
+        return std::visit([](auto v) { return nlohmann::json(v); }, number->value());
+    if (auto* url = dynamic_cast<const NSURL*>(object))
+        return url->absoluteString();
+    if (auto* data = dynamic_cast<const NSData*>(object))
+        return hexadecimal(data->bytes());
+    if (auto* date = dynamic_cast<const NSDate*>(object))
+        return date->timeIntervalSince1970();
+    return nullptr;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "objc/Object.h"
+#include "objc/RefPtr.h"
+
+// The one object that stands for "no value" inside collections.
+class NSNull final : public objc::Object {
+public:
+    static NSNull* null()
+    {
+        static NSNull* shared = new NSNull;
+        return shared;
+    }
+
+private:
+    NSNull() = default;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "objc/Object.h"
+#include "objc/RefPtr.h"
+
+#include <string_view>
+
+// Reads a property list, XML or binary, into dictionaries, arrays, strings,
+// numbers, data and dates. Answers nil for anything that is not a readable
+// property list.
+class NSPropertyListSerialization {
+public:
+    static RefPtr<objc::Object> propertyListWithData(std::string_view bytes);
+};

@@ -1,0 +1,40 @@
+#include "Maps/MapServices.h"
+
+#include "Foundation/NSLog.h"
+#include "Maps/MapView.h"
+#include "objc/Exception.h"
+
+#include <mutex>
+#include <string>
+
+static std::mutex s_lock;
+static std::string s_key;
+
+bool MapServices::provideAPIKey(std::string_view key)
+{
+    std::scoped_lock locker(s_lock);
+    if (key.empty()) {
+        NSLog("Maps: provideAPIKey: was given an empty key; it was not stored");
+        return false;
+    }
+    if (!s_key.empty()) {
+        NSLog("Maps: provideAPIKey: may be called only once; the key held before is kept");
+        return false;
+    }
+    s_key = key;
+    return true;
+}
+
+bool MapServices::hasAPIKey()
+{
+    std::scoped_lock locker(s_lock);
+    return !s_key.empty();
+}
+
+RefPtr<MapView> MapView::create(CGRect frame)
+{
+    if (!MapServices::hasAPIKey())
+        NSException::raise("MapServicesMissingKeyException",
+            "The map kit has no key: provideAPIKey: must be called with a valid key before any map is made.");
+    return adoptRef(new MapView(frame));
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "UIKit/UIView.h"
+
+// A view that shows a map. Making one needs the map service's key.
+class MapView final : public UIView {
+public:
+    // Raises when the map kit holds no key.
+    static RefPtr<MapView> create(CGRect frame = {});
+
+private:
+    using UIView::UIView;
+};

@@ -1,0 +1,217 @@
+#include "ScriptRuntime/MessagingModule.h"
+
+#include "Firebase/AppDelegateProxy.h"
+#include "Foundation/DispatchQueue.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSJSONSerialization.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSNumber.h"
+#include "ScriptRuntime/RootView.h"
+#include "ScriptRuntime/ScriptBridge.h"
+#include "UIKit/UIApplication.h"
+#include "UserNotifications/UNUserNotificationCenter.h"
+
+#include <stdexcept>
+
+OBJC_DEFINE_CLASS(MessagingModule, UNUserNotificationCenterDelegate, UIApplicationDelegate)
+
+static bool isMessagingServiceMessage(NSDictionary* userInfo)
+{
+    return userInfo && userInfo->objectForKey(FirebaseMessaging::messageIDKey);
+}
+
+// Info.plist's MessagingAutoRegistrationEnabled; registration is automatic unless it says NO.
+static bool isAutoRegistrationEnabled()
+{
+    auto* setting = dynamic_cast<NSNumber*>(NSBundle::mainBundle()->objectForInfoDictionaryKey("MessagingAutoRegistrationEnabled"));
+    return !setting || setting->boolValue();
+}
+
+static RootView* rootView(UIApplication& application)
+{
+    auto* delegate = application.delegate();
+    auto* window = delegate && delegate->respondsToSelector("window") ? delegate->window() : nullptr;
+    auto* controller = window ? window->rootViewController() : nullptr;
+    return controller ? dynamic_cast<RootView*>(controller->view()) : nullptr;
+}
+
+// A root component that declares "isHeadless" among its properties is told
+// whether the app was launched in the background, without a visible UI.
+static void updateHeadlessProperty(UIApplication& application)
+{
+    auto* view = rootView(application);
+    if (!view || !view->appProperties()->objectForKey("isHeadless"))
+        return;
+    auto properties = view->appProperties()->mutableCopy();
+    properties->setObject_forKey(NSNumber::create(application.applicationState() == UIApplicationState::Background), "isHeadless");
+    view->setAppProperties(properties.get());
+}
+
+RefPtr<MessagingModule> MessagingModule::create()
+{
+    auto module = adoptRef(new MessagingModule);
+    module->m_launchObservation = NSNotificationCenter::defaultCenter().addObserverForName(
+        std::string(UIApplicationDidFinishLaunchingNotification), [weakModule = WeakPtr(module.get())](const NSNotification&) {
+            if (auto module = weakModule.get())
+                module->didFinishLaunching();
+        });
+    return module;
+}
+
+MessagingModule::~MessagingModule()
+{
+    if (m_launchObservation)
+        NSNotificationCenter::defaultCenter().removeObserver(m_launchObservation.get());
+}
+
+void MessagingModule::didFinishLaunching()
+{
+    ASSERT_MAIN_THREAD();
+    NSNotificationCenter::defaultCenter().removeObserver(std::exchange(m_launchObservation, nullptr).get());
+    // One module takes over, however many bridges the app has made.
+    static bool tookOver = false;
+    auto* application = UIApplication::sharedApplication();
+    if (tookOver || !application)
+        return;
+    tookOver = true;
+
+    updateHeadlessProperty(*application);
+    takeOverNotificationCenter();
+    if (auto* proxy = AppDelegateProxy::shared())
+        proxy->registerInterceptor(this);
+    if (auto* messaging = FirebaseMessaging::messaging())
+        messaging->setDelegate(this);
+    if (isAutoRegistrationEnabled())
+        application->registerForRemoteNotifications();
+    // An app woken in the background by a notification asks again, whatever the setting.
+    if (launchedForRemoteNotification() && application->applicationState() == UIApplicationState::Background)
+        application->registerForRemoteNotifications();
+}
+
+void MessagingModule::takeOverNotificationCenter()
+{
+    auto center = UNUserNotificationCenter::currentNotificationCenter();
+    if (auto delegate = center->delegate()) {
+        m_originalDelegate = delegate.get();
+        m_originalDelegateAnswers = {
+            delegate->respondsToSelector("userNotificationCenter:willPresentNotification:withCompletionHandler:"),
+            delegate->respondsToSelector("userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:"),
+            delegate->respondsToSelector("userNotificationCenter:openSettingsForNotification:"),
+        };
+    }
+    center->setDelegate(this);
+}
+
+bool MessagingModule::launchedForRemoteNotification() const
+{
+    auto bridge = this->bridge();
+    auto* launchOptions = bridge ? bridge->launchOptions() : nullptr;
+    return launchOptions && launchOptions->objectForKey(UIApplicationLaunchOptionsRemoteNotificationKey);
+}
+
+void MessagingModule::userNotificationCenter_willPresentNotification_withCompletionHandler(
+    UNUserNotificationCenter* center, UNNotification* notification, UNNotificationPresentationHandler* completionHandler)
+{
+    auto* userInfo = notification->content().userInfo.get();
+    bool isMessage = isMessagingServiceMessage(userInfo);
+    if (isMessage) {
+        if (isObserving())
+            sendEvent("message", NSJSONSerialization::JSONWithObject(userInfo));
+        completionHandler->call(UNNotificationPresentationOptionNone);
+    }
+    if (auto delegate = m_originalDelegate.get(); delegate && m_originalDelegateAnswers.willPresentNotification) {
+        delegate->userNotificationCenter_willPresentNotification_withCompletionHandler(center, notification, completionHandler);
+        return;
+    }
+    if (!isMessage)
+        completionHandler->call(UNNotificationPresentationOptionNone);
+}
+
+void MessagingModule::userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler(
+    UNUserNotificationCenter* center, UNNotificationResponse* response, UNNotificationResponseHandler* completionHandler)
+{
+    auto* userInfo = response->notification()->content().userInfo.get();
+    if (isMessagingServiceMessage(userInfo)) {
+        m_openedMessage = userInfo;
+        if (isObserving())
+            sendEvent("notificationOpened", NSJSONSerialization::JSONWithObject(userInfo));
+    }
+    if (auto delegate = m_originalDelegate.get(); delegate && m_originalDelegateAnswers.didReceiveNotificationResponse) {
+        delegate->userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler(center, response, completionHandler);
+        return;
+    }
+    completionHandler->call();
+}
+
+void MessagingModule::userNotificationCenter_openSettingsForNotification(UNUserNotificationCenter* center, UNNotification* notification)
+{
+    if (auto delegate = m_originalDelegate.get(); delegate && m_originalDelegateAnswers.openSettingsForNotification)
+        delegate->userNotificationCenter_openSettingsForNotification(center, notification);
+}
+
+void MessagingModule::application_didRegisterForRemoteNotificationsWithDeviceToken(UIApplication*, NSData* deviceToken)
+{
+    if (auto* messaging = FirebaseMessaging::messaging())
+        messaging->setAPNSToken(deviceToken);
+    auto* application = UIApplication::sharedApplication();
+    answerRegisterRequests({ { "registered", application && application->isRegisteredForRemoteNotifications() } });
+}
+
+void MessagingModule::application_didFailToRegisterForRemoteNotificationsWithError(UIApplication*, NSError* error)
+{
+    answerRegisterRequests({ { "registered", false }, { "error", error->localizedDescription() } });
+}
+
+void MessagingModule::application_didReceiveRemoteNotification_fetchCompletionHandler(
+    UIApplication*, NSDictionary* userInfo, UIBackgroundFetchCompletionHandler* completionHandler)
+{
+    if (isMessagingServiceMessage(userInfo) && isObserving())
+        sendEvent("message", NSJSONSerialization::JSONWithObject(userInfo));
+    completionHandler->call(UIBackgroundFetchResult::NoData);
+}
+
+void MessagingModule::messaging_didReceiveRegistrationToken(FirebaseMessaging*, const std::string& registrationToken)
+{
+    if (isObserving())
+        sendEvent("tokenRefresh", { { "token", registrationToken } });
+}
+
+void MessagingModule::registerForRemoteNotifications(std::optional<uint64_t> callbackId)
+{
+    ASSERT_MAIN_THREAD();
+    auto* application = UIApplication::sharedApplication();
+    if (!application)
+        return;
+    if (callbackId) {
+        if (application->isRegisteredForRemoteNotifications())
+            answerCallback(*callbackId, { { "registered", true } });
+        else
+            m_openRegisterRequests.push_back(*callbackId);
+    }
+    application->registerForRemoteNotifications();
+}
+
+void MessagingModule::answerRegisterRequests(const nlohmann::json& answer)
+{
+    for (auto callbackId : std::exchange(m_openRegisterRequests, {}))
+        answerCallback(callbackId, answer);
+}
+
+nlohmann::json MessagingModule::callMethod(std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId)
+{
+    if (method == "registerForRemoteNotifications") {
+        DispatchQueue::main().async([self = RefPtr(this), callbackId] { self->registerForRemoteNotifications(callbackId); });
+        return nullptr;
+    }
+    if (method == "getInitialNotification") {
+        if (!callbackId)
+            throw std::invalid_argument("getInitialNotification answers through a callback");
+        // The opened message is the main thread's; it is handed out once.
+        DispatchQueue::main().async([self = RefPtr(this), callbackId] {
+            auto message = std::exchange(self->m_openedMessage, nullptr);
+            self->answerCallback(*callbackId, NSJSONSerialization::JSONWithObject(message.get()));
+        });
+        return nullptr;
+    }
+    return ScriptModule::callMethod(method, args, callbackId);
+}

@@ -1,0 +1,223 @@
+#include "ScriptRuntime/PushNotificationModule.h"
+
+#include "Foundation/DispatchQueue.h"
+#include "Foundation/NSJSONSerialization.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSUUID.h"
+#include "ScriptRuntime/ScriptBridge.h"
+#include "UIKit/UIApplication.h"
+
+#include <stdexcept>
+
+// The class-level operations announce their news under these names. All but
+// the remote notification carry the script event's body as their user info.
+static constexpr std::string_view registeredNotification = "PushNotificationModuleRegisteredNotification";
+static constexpr std::string_view registrationFailedNotification = "PushNotificationModuleRegistrationFailedNotification";
+static constexpr std::string_view responseNotification = "PushNotificationModuleResponseNotification";
+static constexpr std::string_view remoteNotificationNotification = "PushNotificationModuleRemoteNotificationNotification";
+
+// A remote notification on its way to the listening instances. The handler
+// must be answered exactly once, so the poster learns whether anyone took it.
+class RemoteNotificationDelivery final : public objc::Object {
+public:
+    RemoteNotificationDelivery(NSDictionary* userInfo, UIBackgroundFetchCompletionHandler* handler)
+        : userInfo(userInfo)
+        , handler(handler)
+    {
+    }
+
+    RefPtr<NSDictionary> userInfo;
+    RefPtr<UIBackgroundFetchCompletionHandler> handler;
+    bool taken { false };
+};
+
+static void announce(std::string_view notificationName, const nlohmann::json& body)
+{
+    auto userInfo = dynamicDowncast<NSDictionary>(NSJSONSerialization::objectWithJSON(body));
+    NSNotificationCenter::defaultCenter().postNotificationName(notificationName, nullptr, userInfo.get());
+}
+
+static std::string hexadecimalText(const NSData* data)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(data->length() * 2);
+    for (uint8_t byte : data->bytes()) {
+        text += digits[byte >> 4];
+        text += digits[byte & 0xF];
+    }
+    return text;
+}
+
+static nlohmann::json describeResponse(UNNotificationResponse* response)
+{
+    auto* notification = response->notification();
+    const auto& content = notification->content();
+    auto userInfo = NSJSONSerialization::JSONWithObject(content.userInfo.get());
+    if (!userInfo.is_object())
+        userInfo = nlohmann::json::object();
+    userInfo["userInteraction"] = 1;
+    userInfo["actionIdentifier"] = response->actionIdentifier();
+    nlohmann::json description = {
+        { "identifier", notification->identifier() },
+        { "date", NSJSONSerialization::JSONWithObject(notification->date()) },
+        { "title", content.title },
+        { "subtitle", content.subtitle },
+        { "body", content.body },
+        { "badge", NSJSONSerialization::JSONWithObject(content.badge.get()) },
+        { "sound", content.sound },
+        { "category", content.categoryIdentifier },
+        { "thread", content.threadIdentifier },
+        { "userInfo", std::move(userInfo) },
+        { "actionIdentifier", response->actionIdentifier() },
+    };
+    if (auto* textInput = dynamic_cast<UNTextInputNotificationResponse*>(response))
+        description["userText"] = textInput->userText();
+    return description;
+}
+
+RefPtr<PushNotificationModule> PushNotificationModule::create()
+{
+    return adoptRef(new PushNotificationModule);
+}
+
+PushNotificationModule::~PushNotificationModule()
+{
+    stopObserving();
+    for (const auto& [notificationId, handler] : m_pendingDeliveries)
+        handler->call(UIBackgroundFetchResult::NoData);
+}
+
+void PushNotificationModule::didRegisterForRemoteNotificationsWithDeviceToken(NSData* deviceToken)
+{
+    announce(registeredNotification, { { "token", deviceToken ? hexadecimalText(deviceToken) : std::string() } });
+}
+
+void PushNotificationModule::didFailToRegisterForRemoteNotificationsWithError(NSError* error)
+{
+    announce(registrationFailedNotification, {
+        { "message", error->localizedDescription() },
+        { "code", error->code() },
+        { "details", NSJSONSerialization::JSONWithObject(error->userInfo()) },
+    });
+}
+
+void PushNotificationModule::didReceiveRemoteNotification_fetchCompletionHandler(
+    NSDictionary* userInfo, UIBackgroundFetchCompletionHandler* completionHandler)
+{
+    auto delivery = adoptRef(new RemoteNotificationDelivery(userInfo, completionHandler));
+    NSNotificationCenter::defaultCenter().postNotificationName(remoteNotificationNotification, delivery.get());
+    // Nobody will ever report this delivery as finished; the system still needs its answer.
+    if (!delivery->taken)
+        completionHandler->call(UIBackgroundFetchResult::NoData);
+}
+
+void PushNotificationModule::didReceiveNotificationResponse(UNNotificationResponse* response)
+{
+    announce(responseNotification, describeResponse(response));
+}
+
+void PushNotificationModule::startObserving()
+{
+    sendAnnouncements(registeredNotification, "register");
+    sendAnnouncements(registrationFailedNotification, "registrationError");
+    sendAnnouncements(responseNotification, "localNotificationReceived");
+    takeRemoteNotifications();
+}
+
+void PushNotificationModule::stopObserving()
+{
+    for (const auto& observation : std::exchange(m_observations, {}))
+        NSNotificationCenter::defaultCenter().removeObserver(observation.get());
+}
+
+void PushNotificationModule::sendAnnouncements(std::string_view notificationName, std::string_view event)
+{
+    m_observations.push_back(NSNotificationCenter::defaultCenter().addObserverForName(std::string(notificationName),
+        [weakThis = WeakPtr(this), event](const NSNotification& notification) {
+            if (auto self = weakThis.get())
+                self->sendEvent(event, NSJSONSerialization::JSONWithObject(notification.userInfo));
+        }));
+}
+
+void PushNotificationModule::takeRemoteNotifications()
+{
+    m_observations.push_back(NSNotificationCenter::defaultCenter().addObserverForName(std::string(remoteNotificationNotification),
+        [weakThis = WeakPtr(this)](const NSNotification& notification) {
+            auto self = weakThis.get();
+            auto* delivery = dynamic_cast<RemoteNotificationDelivery*>(notification.object);
+            if (!self || !delivery)
+                return;
+            auto notificationId = NSUUID::UUID()->UUIDString();
+            auto body = NSJSONSerialization::JSONWithObject(delivery->userInfo.get());
+            if (!body.is_object())
+                body = nlohmann::json::object();
+            body["notificationId"] = notificationId;
+            body["remote"] = true;
+            self->m_pendingDeliveries.emplace(notificationId, delivery->handler);
+            delivery->taken = true;
+            self->sendEvent("remoteNotification", std::move(body));
+        }));
+}
+
+void PushNotificationModule::finishRemoteNotification(const std::string& notificationId, UIBackgroundFetchResult result)
+{
+    ASSERT_MAIN_THREAD();
+    auto pending = m_pendingDeliveries.extract(notificationId);
+    if (!pending) {
+        NSLog("PushNotificationModule: no remote notification is waiting under the id " + notificationId);
+        return;
+    }
+    pending.mapped()->call(result);
+}
+
+static UIBackgroundFetchResult fetchResult(const nlohmann::json& value)
+{
+    if (value.is_number_integer()) {
+        switch (value.get<int64_t>()) {
+        case 0:
+            return UIBackgroundFetchResult::NewData;
+        case 1:
+            return UIBackgroundFetchResult::NoData;
+        case 2:
+            return UIBackgroundFetchResult::Failed;
+        }
+    }
+    throw std::invalid_argument("finishRemoteNotification needs a fetch result of 0 (new data), 1 (no data) or 2 (failed), not "
+        + value.dump());
+}
+
+nlohmann::json PushNotificationModule::callMethod(std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId)
+{
+    if (method == "getInitialNotification") {
+        // The launch options never change once the bridge holds them, so the script thread may read them.
+        auto bridge = this->bridge();
+        auto* launchOptions = bridge ? bridge->launchOptions() : nullptr;
+        auto* payload = launchOptions ? launchOptions->objectForKey<NSDictionary>(UIApplicationLaunchOptionsRemoteNotificationKey) : nullptr;
+        auto notification = payload ? NSJSONSerialization::JSONWithObject(payload) : nlohmann::json();
+        if (callbackId)
+            answerCallback(*callbackId, notification);
+        return notification;
+    }
+    if (method == "finishRemoteNotification") {
+        if (args.size() < 2 || !args[0].is_string())
+            throw std::invalid_argument("finishRemoteNotification needs a notification id and a fetch result");
+        auto result = fetchResult(args[1]);
+        DispatchQueue::main().async([self = RefPtr(this), notificationId = args[0].get<std::string>(), result] {
+            self->finishRemoteNotification(notificationId, result);
+        });
+        return nullptr;
+    }
+    if (method == "requestPermissions") {
+        // This system asks no question before registration: permission counts as granted.
+        DispatchQueue::main().async([self = RefPtr(this), callbackId] {
+            if (auto* application = UIApplication::sharedApplication())
+                application->registerForRemoteNotifications();
+            if (callbackId)
+                self->answerCallback(*callbackId, { { "granted", true } });
+        });
+        return nullptr;
+    }
+    return ScriptModule::callMethod(method, args, callbackId);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ScriptRuntime/ScriptModule.h"
+#include "UIKit/UIApplicationDelegate.h"
+#include "UserNotifications/UNNotificationResponse.h"
+
+#include <map>
+
+struct NSNotification;
+
+// Hands push registration outcomes, remote notifications and notification
+// responses to the script side. Each class-level operation announces its
+// news within the call to the instances that listen; nothing is kept for a
+// later listener.
+class PushNotificationModule final : public ScriptModule {
+public:
+    static RefPtr<PushNotificationModule> create();
+    // Deliveries the script side never finished are answered with NoData.
+    ~PushNotificationModule() override;
+
+    static void didRegisterForRemoteNotificationsWithDeviceToken(NSData* deviceToken);
+    static void didFailToRegisterForRemoteNotificationsWithError(NSError*);
+    // The handler becomes the module's: it reports the delivery's outcome
+    // once the script side has finished with it, or at once with NoData when
+    // no instance listens.
+    static void didReceiveRemoteNotification_fetchCompletionHandler(NSDictionary* userInfo, UIBackgroundFetchCompletionHandler*);
+    static void didReceiveNotificationResponse(UNNotificationResponse*);
+
+    std::string_view name() const override { return "PushNotificationModule"; }
+    nlohmann::json callMethod(std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId) override;
+
+private:
+    PushNotificationModule() = default;
+    void startObserving() override;
+    void stopObserving() override;
+    void sendAnnouncements(std::string_view notificationName, std::string_view event);
+    void takeRemoteNotifications();
+    void finishRemoteNotification(const std::string& notificationId, UIBackgroundFetchResult);
+
+    std::vector<RefPtr<objc::Object>> m_observations;
+    std::map<std::string, RefPtr<UIBackgroundFetchCompletionHandler>> m_pendingDeliveries;
+};

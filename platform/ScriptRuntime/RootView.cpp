@@ -1,0 +1,40 @@
+#include "ScriptRuntime/RootView.h"
+
+#include "ScriptRuntime/ScriptBridge.h"
+
+#include <atomic>
+
+static int nextRootTag()
+{
+    static std::atomic<int> last { 0 };
+    return ++last;
+}
+
+RefPtr<RootView> RootView::create(ScriptBridge* bridge, std::string componentName, NSDictionary* initialProperties)
+{
+    auto view = adoptRef(new RootView(bridge, std::move(componentName), initialProperties));
+    view->runApplication();
+    return view;
+}
+
+RootView::RootView(ScriptBridge* bridge, std::string componentName, NSDictionary* initialProperties)
+    : UIView(CGRect {})
+    , m_bridge(bridge)
+    , m_componentName(std::move(componentName))
+    , m_appProperties(initialProperties ? initialProperties->copy() : NSDictionary::create())
+    , m_rootTag(nextRootTag())
+{
+    setBackgroundColor(UIColor::whiteColor().get());
+}
+
+void RootView::setAppProperties(NSDictionary* properties)
+{
+    m_appProperties = properties ? properties->copy() : NSDictionary::create();
+    runApplication();
+}
+
+void RootView::runApplication()
+{
+    if (m_bridge)
+        m_bridge->runApplication(m_componentName, m_rootTag, m_appProperties);
+}

@@ -1,0 +1,467 @@
+#include "ScriptRuntime/ScriptEngine.h"
+
+#include <JavaScriptCore/JavaScript.h>
+#include <cassert>
+#include <initializer_list>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// The script side's API. It keeps the components, listeners and callbacks in script objects, so the only
+// state on the native side is the three entry points it returns; `native` is the bridge to the Host.
+constexpr char const* runtimePrelude = R"JS(
+(function (native) {
+    "use strict";
+    const components = new Map();
+    const listenersByModule = new Map();
+    const callbacks = new Map();
+    let nextCallbackId = 1;
+
+    function describe(value) {
+        if (typeof value === "string" || value instanceof Error)
+            return String(value);
+        try {
+            const json = JSON.stringify(value);
+            if (json !== undefined)
+                return json;
+        } catch {
+            // Cyclic objects and BigInts have no JSON text; their string form still says something.
+        }
+        return String(value);
+    }
+
+    function log(...values) {
+        native.consoleLine(values.map(describe).join(" "));
+    }
+
+    function registerComponent(name, component) {
+        if (typeof component !== "function")
+            throw new TypeError("Runtime.registerComponent needs a function");
+        components.set(String(name), component);
+    }
+
+    function addListener(module, event, listener) {
+        if (typeof listener !== "function")
+            throw new TypeError("Runtime.addListener needs a function");
+        module = String(module);
+        let listeners = listenersByModule.get(module);
+        if (!listeners) {
+            native.startObserving(module);
+            listeners = [];
+            listenersByModule.set(module, listeners);
+        }
+        const entry = { event: String(event), listener };
+        listeners.push(entry);
+        return {
+            remove() {
+                const index = listeners.indexOf(entry);
+                if (index < 0)
+                    return;
+                listeners.splice(index, 1);
+                if (listeners.length === 0) {
+                    listenersByModule.delete(module);
+                    native.stopObserving(module);
+                }
+            },
+        };
+    }
+
+    function moduleMethod(module, method) {
+        return (...args) => {
+            if (typeof args.at(-1) !== "function")
+                return native.callModule(module, method, args);
+            const callbackId = nextCallbackId++;
+            callbacks.set(callbackId, args.pop());
+            try {
+                return native.callModule(module, method, args, callbackId);
+            } catch (error) {
+                callbacks.delete(callbackId);
+                throw error;
+            }
+        };
+    }
+
+    const byName = (make) => new Proxy({}, { get: (_, name) => (typeof name === "string" ? make(name) : undefined) });
+    const modules = byName((module) => byName((method) => moduleMethod(module, method)));
+
+    globalThis.Runtime = Object.freeze({ registerComponent, addListener, modules });
+    globalThis.console = Object.freeze({ log, warn: log, error: log });
+
+    function reportingErrors(call) {
+        try {
+            call();
+        } catch (error) {
+            native.reportScriptError(error);
+        }
+    }
+
+    return {
+        runApplication(name, parameters) {
+            const component = components.get(name);
+            if (!component)
+                throw new Error(`No component is registered as "${name}"`);
+            component(parameters);
+        },
+        emit(module, event, body) {
+            const listeners = listenersByModule.get(module) ?? [];
+            for (const { listener } of listeners.filter((entry) => entry.event === event))
+                reportingErrors(() => listener(body));
+        },
+        invokeCallback(id, value) {
+            const callback = callbacks.get(id);
+            callbacks.delete(id);
+            if (callback)
+                reportingErrors(() => callback(value));
+        },
+    };
+})
+)JS";
+
+class ScriptString {
+public:
+    static ScriptString fromUTF8(std::string_view text)
+    {
+        return ScriptString(JSStringCreateWithUTF8CString(std::string(text).c_str()));
+    }
+    static ScriptString adopt(JSStringRef string) { return ScriptString(string); }
+
+    ScriptString(ScriptString const&) = delete;
+    ScriptString& operator=(ScriptString const&) = delete;
+    ~ScriptString() { JSStringRelease(m_string); }
+
+    JSStringRef get() const { return m_string; }
+    std::string utf8() const
+    {
+        std::string buffer(JSStringGetMaximumUTF8CStringSize(m_string), '\0');
+        size_t const sizeWithTerminator = JSStringGetUTF8CString(m_string, buffer.data(), buffer.size());
+        buffer.resize(sizeWithTerminator - 1);
+        return buffer;
+    }
+
+private:
+    explicit ScriptString(JSStringRef string)
+        : m_string(string)
+    {
+    }
+
+    JSStringRef m_string;
+};
+
+// Keeps an object alive across calls: the collector only sees values on the stack or protected ones.
+class ProtectedObject {
+public:
+    ProtectedObject(JSContextRef context, JSObjectRef object)
+        : m_context(context)
+        , m_object(object)
+    {
+        JSValueProtect(m_context, m_object);
+    }
+    ProtectedObject(ProtectedObject const&) = delete;
+    ProtectedObject& operator=(ProtectedObject const&) = delete;
+    ~ProtectedObject() { JSValueUnprotect(m_context, m_object); }
+
+    JSObjectRef get() const { return m_object; }
+
+private:
+    JSContextRef m_context;
+    JSObjectRef m_object;
+};
+
+struct GlobalContextRelease {
+    void operator()(JSGlobalContextRef context) const { JSGlobalContextRelease(context); }
+};
+using GlobalContext = std::unique_ptr<OpaqueJSContext, GlobalContextRelease>;
+
+JSValueRef makeString(JSContextRef context, std::string_view text)
+{
+    return JSValueMakeString(context, ScriptString::fromUTF8(text).get());
+}
+
+JSObjectRef makeError(JSContextRef context, std::string_view message)
+{
+    JSValueRef argument = makeString(context, message);
+    return JSObjectMakeError(context, 1, &argument, nullptr);
+}
+
+JSValueRef property(JSContextRef context, JSObjectRef object, char const* name)
+{
+    return JSObjectGetProperty(context, object, ScriptString::fromUTF8(name).get(), nullptr);
+}
+
+std::optional<std::string> stringForm(JSContextRef context, JSValueRef value)
+{
+    JSStringRef string = JSValueToStringCopy(context, value, nullptr);
+    if (!string)
+        return std::nullopt;
+    return ScriptString::adopt(string).utf8();
+}
+
+std::string toUTF8(JSContextRef context, JSValueRef value)
+{
+    auto string = stringForm(context, value);
+    if (!string)
+        throw std::invalid_argument("a value without a string form");
+    return std::move(*string);
+}
+
+// "TypeError: x is not a function (main.jsbundle:12)"; the location only when the error carries one.
+std::string describeException(JSContextRef context, JSValueRef exception)
+{
+    std::string message = stringForm(context, exception).value_or("an exception without a string form");
+    if (!JSValueIsObject(context, exception))
+        return message;
+    JSObjectRef error = JSValueToObject(context, exception, nullptr);
+    JSValueRef sourceURL = property(context, error, "sourceURL");
+    JSValueRef line = property(context, error, "line");
+    if (sourceURL && line && JSValueIsString(context, sourceURL) && JSValueIsNumber(context, line)) {
+        auto const lineNumber = static_cast<long long>(JSValueToNumber(context, line, nullptr));
+        message += " (" + toUTF8(context, sourceURL) + ":" + std::to_string(lineNumber) + ")";
+    }
+    return message;
+}
+
+JSValueRef toScriptValue(JSContextRef context, nlohmann::json const& value)
+{
+    auto text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return JSValueMakeFromJSONString(context, ScriptString::fromUTF8(text).get());
+}
+
+// Leaves *exception set, and answers null, when the value cannot be written as JSON (a cycle, a BigInt).
+nlohmann::json toJSON(JSContextRef context, JSValueRef value, JSValueRef* exception)
+{
+    JSStringRef text = JSValueCreateJSONString(context, value, 0, exception);
+    if (!text)
+        return nullptr;
+    return nlohmann::json::parse(ScriptString::adopt(text).utf8());
+}
+
+}
+
+class ScriptEngine::Context {
+public:
+    explicit Context(Host&);
+
+    void assertOnEngineThread() const
+    {
+        assert(std::this_thread::get_id() == m_engineThread
+            && "ScriptEngine is used only on the script thread that created it");
+    }
+
+    std::optional<std::string> evaluate(std::string_view source, std::string_view sourceURL);
+    std::optional<std::string> runApplication(std::string_view component, nlohmann::json const& parameters);
+    void emit(std::string_view module, std::string_view event, nlohmann::json const& body);
+    void invokeCallback(uint64_t callbackId, nlohmann::json const& value);
+
+private:
+    using Arguments = std::span<JSValueRef const>;
+    using Native = JSValueRef (Context::*)(JSContextRef, Arguments, JSValueRef* exception);
+
+    template <Native native>
+    static JSValueRef callNative(JSContextRef, JSObjectRef function, JSObjectRef thisObject,
+        size_t argumentCount, JSValueRef const arguments[], JSValueRef* exception);
+    JSValueRef consoleLine(JSContextRef, Arguments, JSValueRef* exception);
+    JSValueRef startObserving(JSContextRef, Arguments, JSValueRef* exception);
+    JSValueRef stopObserving(JSContextRef, Arguments, JSValueRef* exception);
+    JSValueRef callModule(JSContextRef, Arguments, JSValueRef* exception);
+    JSValueRef reportScriptError(JSContextRef, Arguments, JSValueRef* exception);
+
+    // The prelude's functions that the native side calls into.
+    struct EntryPoints {
+        ProtectedObject runApplication;
+        ProtectedObject emit;
+        ProtectedObject invokeCallback;
+    };
+    EntryPoints installRuntime();
+    std::optional<std::string> call(
+        ProtectedObject const& function, std::initializer_list<JSValueRef> arguments);
+
+    Host& m_host;
+    std::thread::id const m_engineThread { std::this_thread::get_id() };
+    GlobalContext const m_context { JSGlobalContextCreate(nullptr) };
+    EntryPoints const m_entryPoints { installRuntime() };
+};
+
+ScriptEngine::Context::Context(Host& host)
+    : m_host(host)
+{
+}
+
+// A C++ exception must not unwind through the engine's frames: the Host's exceptions become script Errors.
+template <ScriptEngine::Context::Native native>
+JSValueRef ScriptEngine::Context::callNative(JSContextRef context, JSObjectRef, JSObjectRef thisObject,
+    size_t argumentCount, JSValueRef const arguments[], JSValueRef* exception)
+{
+    auto* self = static_cast<Context*>(JSObjectGetPrivate(thisObject));
+    assert(self && "the prelude calls native functions only as methods of the native object");
+    try {
+        return (self->*native)(context, Arguments(arguments, argumentCount), exception);
+    } catch (std::exception const& error) {
+        *exception = makeError(context, error.what());
+    } catch (...) {
+        *exception = makeError(context, "the host threw an exception that is not a std::exception");
+    }
+    return JSValueMakeUndefined(context);
+}
+
+JSValueRef ScriptEngine::Context::consoleLine(JSContextRef context, Arguments arguments, JSValueRef*)
+{
+    m_host.consoleLine(toUTF8(context, arguments[0]));
+    return JSValueMakeUndefined(context);
+}
+
+JSValueRef ScriptEngine::Context::startObserving(JSContextRef context, Arguments arguments, JSValueRef*)
+{
+    m_host.startObserving(toUTF8(context, arguments[0]));
+    return JSValueMakeUndefined(context);
+}
+
+JSValueRef ScriptEngine::Context::stopObserving(JSContextRef context, Arguments arguments, JSValueRef*)
+{
+    m_host.stopObserving(toUTF8(context, arguments[0]));
+    return JSValueMakeUndefined(context);
+}
+
+// callModule(module, method, args[, callbackId]): the prelude has already taken a trailing callback out.
+JSValueRef ScriptEngine::Context::callModule(JSContextRef context, Arguments arguments, JSValueRef* exception)
+{
+    auto const module = toUTF8(context, arguments[0]);
+    auto const method = toUTF8(context, arguments[1]);
+    auto const args = toJSON(context, arguments[2], exception);
+    if (*exception)
+        return JSValueMakeUndefined(context);
+    std::optional<uint64_t> callbackId;
+    if (arguments.size() > 3)
+        callbackId = static_cast<uint64_t>(JSValueToNumber(context, arguments[3], nullptr));
+    return toScriptValue(context, m_host.callModule(module, method, args, callbackId));
+}
+
+JSValueRef ScriptEngine::Context::reportScriptError(JSContextRef context, Arguments arguments, JSValueRef*)
+{
+    m_host.reportScriptError(describeException(context, arguments[0]));
+    return JSValueMakeUndefined(context);
+}
+
+ScriptEngine::Context::EntryPoints ScriptEngine::Context::installRuntime()
+{
+    static JSStaticFunction const nativeFunctions[] = {
+        { "consoleLine", callNative<&Context::consoleLine>, kJSPropertyAttributeReadOnly },
+        { "startObserving", callNative<&Context::startObserving>, kJSPropertyAttributeReadOnly },
+        { "stopObserving", callNative<&Context::stopObserving>, kJSPropertyAttributeReadOnly },
+        { "callModule", callNative<&Context::callModule>, kJSPropertyAttributeReadOnly },
+        { "reportScriptError", callNative<&Context::reportScriptError>, kJSPropertyAttributeReadOnly },
+        { nullptr, nullptr, 0 },
+    };
+    auto* context = m_context.get();
+    JSClassDefinition definition = kJSClassDefinitionEmpty;
+    definition.className = "Native";
+    definition.staticFunctions = nativeFunctions;
+    JSClassRef nativeClass = JSClassCreate(&definition);
+    JSValueRef native = JSObjectMake(context, nativeClass, this);
+    JSClassRelease(nativeClass);
+
+    JSValueRef exception = nullptr;
+    JSValueRef prelude = JSEvaluateScript(
+        context, ScriptString::fromUTF8(runtimePrelude).get(), nullptr, nullptr, 1, &exception);
+    JSValueRef entryPoints = nullptr;
+    if (!exception) {
+        JSObjectRef installer = JSValueToObject(context, prelude, nullptr);
+        entryPoints = JSObjectCallAsFunction(context, installer, nullptr, 1, &native, &exception);
+    }
+    if (exception)
+        throw std::logic_error(
+            "the script runtime's prelude failed: " + describeException(context, exception));
+
+    auto entryPoint = [&](char const* name) {
+        JSValueRef function = property(context, JSValueToObject(context, entryPoints, nullptr), name);
+        return ProtectedObject(context, JSValueToObject(context, function, nullptr));
+    };
+    return EntryPoints { entryPoint("runApplication"), entryPoint("emit"), entryPoint("invokeCallback") };
+}
+
+std::optional<std::string> ScriptEngine::Context::call(
+    ProtectedObject const& function, std::initializer_list<JSValueRef> arguments)
+{
+    JSValueRef exception = nullptr;
+    JSObjectCallAsFunction(
+        m_context.get(), function.get(), nullptr, arguments.size(), std::data(arguments), &exception);
+    if (exception)
+        return describeException(m_context.get(), exception);
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptEngine::Context::evaluate(
+    std::string_view source, std::string_view sourceURL)
+{
+    JSValueRef exception = nullptr;
+    JSEvaluateScript(m_context.get(), ScriptString::fromUTF8(source).get(), nullptr,
+        ScriptString::fromUTF8(sourceURL).get(), 1, &exception);
+    if (exception)
+        return describeException(m_context.get(), exception);
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptEngine::Context::runApplication(
+    std::string_view component, nlohmann::json const& parameters)
+{
+    auto* context = m_context.get();
+    return call(
+        m_entryPoints.runApplication, { makeString(context, component), toScriptValue(context, parameters) });
+}
+
+void ScriptEngine::Context::emit(std::string_view module, std::string_view event, nlohmann::json const& body)
+{
+    auto* context = m_context.get();
+    auto error = call(m_entryPoints.emit,
+        { makeString(context, module), makeString(context, event), toScriptValue(context, body) });
+    if (error)
+        m_host.reportScriptError(std::move(*error));
+}
+
+void ScriptEngine::Context::invokeCallback(uint64_t callbackId, nlohmann::json const& value)
+{
+    auto* context = m_context.get();
+    auto error = call(m_entryPoints.invokeCallback,
+        { JSValueMakeNumber(context, static_cast<double>(callbackId)), toScriptValue(context, value) });
+    if (error)
+        m_host.reportScriptError(std::move(*error));
+}
+
+ScriptEngine::ScriptEngine(Host& host)
+    : m_context(std::make_unique<Context>(host))
+{
+}
+
+ScriptEngine::~ScriptEngine()
+{
+    m_context->assertOnEngineThread();
+}
+
+std::optional<std::string> ScriptEngine::evaluate(std::string_view source, std::string_view sourceURL)
+{
+    m_context->assertOnEngineThread();
+    return m_context->evaluate(source, sourceURL);
+}
+
+std::optional<std::string> ScriptEngine::runApplication(
+    std::string_view component, nlohmann::json const& parameters)
+{
+    m_context->assertOnEngineThread();
+    return m_context->runApplication(component, parameters);
+}
+
+void ScriptEngine::emit(std::string_view module, std::string_view event, nlohmann::json const& body)
+{
+    m_context->assertOnEngineThread();
+    m_context->emit(module, event, body);
+}
+
+void ScriptEngine::invokeCallback(uint64_t callbackId, nlohmann::json const& value)
+{
+    m_context->assertOnEngineThread();
+    m_context->invokeCallback(callbackId, value);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// One JavaScript context running the app's script bundle. Created, used and destroyed on one thread.
+// It knows no modules: every call that the script side makes goes to the Host.
+class ScriptEngine {
+public:
+    // Called on the engine's thread, from inside the script's calls.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // console.log(a, b) gives "a b": strings as they are, errors as "Name: message", other values as JSON.
+        virtual void consoleLine(std::string line) = 0;
+        // The module's first listener was added / its last listener was removed.
+        virtual void startObserving(std::string const& module) = 0;
+        virtual void stopObserving(std::string const& module) = 0;
+        // Runtime.modules.<module>.<method>(...args). A function passed as the last argument is kept under
+        // callbackId, left out of args, and answered later through invokeCallback. The result is the call's
+        // value (null for none); a thrown std::exception becomes a script Error with what() as its message.
+        virtual nlohmann::json callModule(std::string const& module, std::string const& method,
+            nlohmann::json const& args, std::optional<uint64_t> callbackId)
+            = 0;
+        // An exception thrown by a listener or a callback, which has no script caller to catch it.
+        virtual void reportScriptError(std::string message) = 0;
+    };
+
+    explicit ScriptEngine(Host&);
+    ~ScriptEngine();
+    ScriptEngine(ScriptEngine const&) = delete;
+    ScriptEngine& operator=(ScriptEngine const&) = delete;
+
+    // Runs the bundle's source; answers the message of an exception or syntax error.
+    std::optional<std::string> evaluate(std::string_view source, std::string_view sourceURL);
+    // Calls the component registered as `component` with `parameters`; an error when none is or it throws.
+    std::optional<std::string> runApplication(std::string_view component, nlohmann::json const& parameters);
+    // Calls the module's listeners of `event` in the order they were added; one that throws is reported
+    // and the others still run.
+    void emit(std::string_view module, std::string_view event, nlohmann::json const& body);
+    // Calls the kept callback once with `value` and forgets it; an unknown id is ignored.
+    void invokeCallback(uint64_t callbackId, nlohmann::json const& value);
+
+private:
+    class Context;
+    std::unique_ptr<Context> m_context;
+};

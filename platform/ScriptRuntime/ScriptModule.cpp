@@ -1,0 +1,39 @@
+#include "ScriptRuntime/ScriptModule.h"
+
+#include "ScriptRuntime/ScriptBridge.h"
+
+#include <stdexcept>
+
+nlohmann::json ScriptModule::callMethod(std::string_view method, const nlohmann::json&, std::optional<uint64_t>)
+{
+    throw std::invalid_argument("the module " + std::string(name()) + " has no method '" + std::string(method) + "'");
+}
+
+void ScriptModule::attachToBridge(ScriptBridge* bridge)
+{
+    m_bridge = bridge;
+}
+
+void ScriptModule::setObserving(bool observing)
+{
+    ASSERT_MAIN_THREAD();
+    if (observing == m_observing)
+        return;
+    m_observing = observing;
+    if (observing)
+        startObserving();
+    else
+        stopObserving();
+}
+
+void ScriptModule::sendEvent(std::string_view event, nlohmann::json body) const
+{
+    if (auto bridge = m_bridge.get())
+        bridge->enqueueEvent(std::string(name()), std::string(event), std::move(body));
+}
+
+void ScriptModule::answerCallback(uint64_t callbackId, nlohmann::json value) const
+{
+    if (auto bridge = m_bridge.get())
+        bridge->enqueueCallback(callbackId, std::move(value));
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "objc/WeakPtr.h"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+
+class ScriptBridge;
+
+// A native module that the script side listens to and calls. It listens for
+// news only while the script side has at least one listener for its events.
+// Everything runs on the main thread except callMethod, which runs on the
+// script thread inside the script's call.
+class ScriptModule : public virtual objc::Object {
+public:
+    virtual std::string_view name() const = 0;
+    // Runtime.modules.<name>.<method>(...args) from the script side; throws
+    // std::exception for a method it does not have or arguments it cannot use.
+    virtual nlohmann::json callMethod(std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId);
+
+    void attachToBridge(ScriptBridge*);
+    void setObserving(bool);
+    bool isObserving() const { return m_observing; }
+    // The bridge is going away: stop listening for good.
+    void invalidate() { setObserving(false); }
+
+protected:
+    virtual void startObserving() { }
+    virtual void stopObserving() { }
+
+    RefPtr<ScriptBridge> bridge() const { return m_bridge.get(); }
+    // Queues an event for the script side's listeners.
+    void sendEvent(std::string_view event, nlohmann::json body) const;
+    // Answers a call's callback, on the script thread, once.
+    void answerCallback(uint64_t callbackId, nlohmann::json value) const;
+
+private:
+    WeakPtr<ScriptBridge> m_bridge;
+    bool m_observing { false };
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "ScriptRuntime/RootView.h"
+#include "ScriptRuntime/ScriptBridge.h"
+
+class UIApplication;
+
+// The runtime's one-time preparation of the app, before any bridge is made.
+void setUpScriptRuntime(UIApplication*, bool enableConcurrentRendering);
+
+// Makes the root view that shows `componentName`, and asks the bridge to run
+// that component with `initialProperties` once its script has loaded.
+RefPtr<RootView> createRootView(ScriptBridge*, std::string_view componentName, NSDictionary* initialProperties, bool enableFabric);

@@ -1,0 +1,58 @@
+#include "System/EventFeed.h"
+
+#include "Foundation/DispatchQueue.h"
+#include "Foundation/NSLog.h"
+#include "System/FeedFields.h"
+#include "System/SystemEvents.h"
+
+#include <nlohmann/json.hpp>
+
+using Json = nlohmann::json;
+
+FeedLine readFeedLine(std::string_view line)
+{
+    auto event = Json::parse(line, nullptr, false);
+    if (event.is_discarded())
+        return { FeedLine::Kind::Refused, {}, "not valid JSON" };
+    if (!event.is_object())
+        return { FeedLine::Kind::Refused, {}, "not a JSON object" };
+    try {
+        auto type = requireField(event, "type", Json::value_t::string).get<std::string>();
+        if (type == "idle")
+            return { FeedLine::Kind::Idle, {}, {} };
+        if (type == "terminate")
+            return { FeedLine::Kind::Terminate, {}, {} };
+        auto delivery = systemEventDelivery(type, event);
+        if (!delivery)
+            return { FeedLine::Kind::Refused, {}, "unknown type '" + type + "'" };
+        return { FeedLine::Kind::Event, std::move(delivery), {} };
+    } catch (const FeedFieldError& bad) {
+        return { FeedLine::Kind::Refused, {}, bad.reason };
+    }
+}
+
+void runEventFeed(std::istream& input)
+{
+    std::string line;
+    for (size_t number = 1; std::getline(input, line); ++number) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        auto read = readFeedLine(line);
+        switch (read.kind) {
+        case FeedLine::Kind::Event:
+            DispatchQueue::main().async(std::move(read.deliver));
+            break;
+        case FeedLine::Kind::Idle:
+            DispatchQueue::waitUntilAllIdle();
+            break;
+        case FeedLine::Kind::Terminate:
+            DispatchQueue::main().async(terminateApplication);
+            return;
+        case FeedLine::Kind::Refused:
+            NSLog("event feed: line " + std::to_string(number) + " skipped: " + read.reason);
+            break;
+        }
+    }
+    DispatchQueue::waitUntilAllIdle();
+    DispatchQueue::main().async(terminateApplication);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <string>
+#include <string_view>
+
+// One line of the event feed, read: an event to deliver on the main thread,
+// a wait for idleness, the end of the app, or the reason the line is refused.
+struct FeedLine {
+    enum class Kind {
+        Event,
+        Idle,
+        Terminate,
+        Refused,
+    };
+    Kind kind;
+    std::function<void()> deliver;
+    std::string reason;
+};
+
+FeedLine readFeedLine(std::string_view line);
+
+// Reads the feed line by line, posting each event to the main queue in
+// order, until `terminate` or the end of input, which counts as `idle` then
+// `terminate`. A refused line is reported on the system log with its number.
+void runEventFeed(std::istream& input);

@@ -1,0 +1,61 @@
+#include "System/RemoteNotificationRegistrar.h"
+
+#include "Foundation/DispatchQueue.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSPropertyListSerialization.h"
+#include "Foundation/NSString.h"
+#include "System/SystemOutput.h"
+#include "UIKit/UIApplication.h"
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+static std::string pushEnvironment()
+{
+    auto bundle = NSBundle::mainBundle();
+    auto name = bundle->objectForInfoDictionaryKey("CFBundleExecutable");
+    auto* executable = dynamic_cast<NSString*>(name);
+    std::ifstream file(bundle->bundlePath() + "/" + (executable ? executable->string() : "Tolmaren") + ".entitlements");
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    auto entitlements = dynamicDowncast<NSDictionary>(NSPropertyListSerialization::propertyListWithData(bytes.str()));
+    auto* environment = entitlements ? entitlements->objectForKey<NSString>("aps-environment") : nullptr;
+    return environment ? environment->string() : std::string();
+}
+
+// The token the system issues to this app: 32 bytes that stay the same for
+// the same app, as a device's token does between launches.
+static RefPtr<NSData> deviceTokenFor(const std::string& bundleIdentifier)
+{
+    std::vector<uint8_t> bytes;
+    size_t seed = std::hash<std::string> {}(bundleIdentifier);
+    for (int i = 0; i < 32; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        bytes.push_back(static_cast<uint8_t>(seed >> 56));
+    }
+    return NSData::create(std::move(bytes));
+}
+
+void installRemoteNotificationRegistrar(UIApplication& application)
+{
+    application.setRemoteNotificationRegistrar([] {
+        writeSystemLine("registration-requested");
+        DispatchQueue::main().async([environment = pushEnvironment()] {
+            auto* application = UIApplication::sharedApplication();
+            auto* target = application->delegateForCallbacks();
+            if (environment.empty()) {
+                auto error = NSError::create("NSCocoaErrorDomain", 3000,
+                    NSDictionary::create({ { std::string(NSError::localizedDescriptionKey),
+                        NSString::create("no valid \"aps-environment\" entitlement string found for application") } }));
+                if (target && target->respondsToSelector("application:didFailToRegisterForRemoteNotificationsWithError:"))
+                    target->application_didFailToRegisterForRemoteNotificationsWithError(application, error.get());
+                return;
+            }
+            application->setRegisteredForRemoteNotifications(true);
+            auto token = deviceTokenFor(NSBundle::mainBundle()->bundleIdentifier());
+            if (target && target->respondsToSelector("application:didRegisterForRemoteNotificationsWithDeviceToken:"))
+                target->application_didRegisterForRemoteNotificationsWithDeviceToken(application, token.get());
+        });
+    });
+}

@@ -1,0 +1,206 @@
+#include "System/SystemEvents.h"
+
+#include "Foundation/DispatchQueue.h"
+#include "Foundation/NSJSONSerialization.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSString.h"
+#include "System/FeedFields.h"
+#include "System/SystemOutput.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIDevice.h"
+#include "UserNotifications/UNUserNotificationCenter.h"
+
+#include <map>
+
+using Json = nlohmann::json;
+using Type = Json::value_t;
+
+namespace {
+
+RefPtr<NSURL> requireURL(const Json& line, const char* name)
+{
+    auto text = requireField(line, name, Type::string).get<std::string>();
+    auto url = NSURL::URLWithString(text);
+    if (!url)
+        throw FeedFieldError { std::string("field '") + name + "' is not a valid URL" };
+    return url;
+}
+
+RefPtr<NSDictionary> dictionaryField(const Json& line, const char* name, bool required)
+{
+    const Json* value = required ? &requireField(line, name, Type::object) : optionalField(line, name, Type::object);
+    return value ? dynamicDowncast<NSDictionary>(NSJSONSerialization::objectWithJSON(*value)) : nullptr;
+}
+
+std::vector<uint8_t> hexadecimalBytes(const std::string& text)
+{
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    if (text.size() % 2)
+        throw FeedFieldError { "field 'deviceToken' must have an even number of hexadecimal digits" };
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        int high = digit(text[i]);
+        int low = digit(text[i + 1]);
+        if (high < 0 || low < 0)
+            throw FeedFieldError { "field 'deviceToken' must be hexadecimal" };
+        bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+    }
+    return bytes;
+}
+
+UIApplicationDelegate* callbackTarget(std::string_view selector)
+{
+    auto* target = UIApplication::sharedApplication()->delegateForCallbacks();
+    return target && target->respondsToSelector(selector) ? target : nullptr;
+}
+
+RefPtr<UNNotification> notificationField(const Json& line)
+{
+    const auto& notification = requireField(line, "notification", Type::object);
+    auto text = [&](const char* name) {
+        auto* field = optionalField(notification, name, Type::string);
+        return field ? field->get<std::string>() : std::string();
+    };
+    UNNotificationContent content;
+    content.title = text("title");
+    content.subtitle = text("subtitle");
+    content.body = text("body");
+    content.sound = text("sound");
+    content.categoryIdentifier = text("category");
+    content.threadIdentifier = text("thread");
+    if (auto* badge = optionalField(notification, "badge", Type::number_integer))
+        content.badge = NSNumber::create(badge->get<int64_t>());
+    if (auto userInfo = dictionaryField(notification, "userInfo", false))
+        content.userInfo = userInfo;
+    auto identifier = requireField(notification, "identifier", Type::string).get<std::string>();
+    return UNNotification::create(std::move(identifier), NSDate::now(), std::move(content));
+}
+
+std::function<void()> openURL(const Json& line)
+{
+    auto url = requireURL(line, "url");
+    auto options = dictionaryField(line, "options", false);
+    return [url, options] {
+        bool answer = false;
+        if (auto* target = callbackTarget("application:openURL:options:"))
+            answer = target->application_openURL_options(UIApplication::sharedApplication(), url.get(), options.get());
+        writeSystemLine("answer", { { "to", "open-url" }, { "value", answer } });
+    };
+}
+
+std::function<void()> continueActivity(const Json& line)
+{
+    auto type = requireField(line, "activityType", Type::string).get<std::string>();
+    RefPtr<NSURL> webpageURL;
+    if (optionalField(line, "webpageURL", Type::string))
+        webpageURL = requireURL(line, "webpageURL");
+    auto activity = NSUserActivity::create(type, webpageURL);
+    return [activity] {
+        bool answer = false;
+        auto restorationHandler = UIUserActivityRestorationHandler::create([](NSArray*) { writeSystemLine("restoration-handler-called"); });
+        if (auto* target = callbackTarget("application:continueUserActivity:restorationHandler:"))
+            answer = target->application_continueUserActivity_restorationHandler(
+                UIApplication::sharedApplication(), activity.get(), restorationHandler.get());
+        writeSystemLine("answer", { { "to", "continue-activity" }, { "value", answer } });
+    };
+}
+
+std::function<void()> registrationToken(const Json& line)
+{
+    auto token = NSData::create(hexadecimalBytes(requireField(line, "deviceToken", Type::string).get<std::string>()));
+    return [token] {
+        UIApplication::sharedApplication()->setRegisteredForRemoteNotifications(true);
+        if (auto* target = callbackTarget("application:didRegisterForRemoteNotificationsWithDeviceToken:"))
+            target->application_didRegisterForRemoteNotificationsWithDeviceToken(UIApplication::sharedApplication(), token.get());
+    };
+}
+
+std::function<void()> registrationError(const Json& line)
+{
+    auto code = requireField(line, "code", Type::number_integer).get<int64_t>();
+    auto description = requireField(line, "description", Type::string).get<std::string>();
+    auto userInfo = dictionaryField(line, "userInfo", false);
+    auto details = userInfo ? userInfo->mutableCopy() : NSMutableDictionary::create();
+    details->setObject_forKey(NSString::create(description), std::string(NSError::localizedDescriptionKey));
+    auto error = NSError::create("NSCocoaErrorDomain", code, details);
+    return [error] {
+        if (auto* target = callbackTarget("application:didFailToRegisterForRemoteNotificationsWithError:"))
+            target->application_didFailToRegisterForRemoteNotificationsWithError(UIApplication::sharedApplication(), error.get());
+    };
+}
+
+std::function<void()> remoteNotification(const Json& line)
+{
+    auto userInfo = dictionaryField(line, "userInfo", true);
+    return [userInfo] {
+        auto handler = UIBackgroundFetchCompletionHandler::create([](UIBackgroundFetchResult result) {
+            writeSystemLine("fetch-completion", { { "result", static_cast<int>(result) } });
+        });
+        if (auto* target = callbackTarget("application:didReceiveRemoteNotification:fetchCompletionHandler:"))
+            target->application_didReceiveRemoteNotification_fetchCompletionHandler(
+                UIApplication::sharedApplication(), userInfo.get(), handler.get());
+    };
+}
+
+std::function<void()> presentNotification(const Json& line)
+{
+    auto notification = notificationField(line);
+    return [notification] {
+        auto handler = UNNotificationPresentationHandler::create([](UNNotificationPresentationOptions options) {
+            writeSystemLine("presentation-options", { { "value", options } });
+        });
+        UNUserNotificationCenter::currentNotificationCenter()->presentNotification(notification.get(), handler.get());
+    };
+}
+
+std::function<void()> notificationResponse(const Json& line)
+{
+    auto action = requireField(line, "actionIdentifier", Type::string).get<std::string>();
+    auto notification = notificationField(line);
+    RefPtr<UNNotificationResponse> response;
+    if (auto* userText = optionalField(line, "userText", Type::string))
+        response = UNTextInputNotificationResponse::create(notification, action, userText->get<std::string>());
+    else
+        response = UNNotificationResponse::create(notification, action);
+    return [response] {
+        auto handler = UNNotificationResponseHandler::create([] { writeSystemLine("response-completed"); });
+        UNUserNotificationCenter::currentNotificationCenter()->receiveResponse(response.get(), handler.get());
+    };
+}
+
+}
+
+std::function<void()> systemEventDelivery(const std::string& type, const Json& line)
+{
+    using Reader = std::function<void()> (*)(const Json&);
+    static const std::map<std::string, Reader, std::less<>> readers = {
+        { "open-url", openURL },
+        { "continue-activity", continueActivity },
+        { "registration-token", registrationToken },
+        { "registration-error", registrationError },
+        { "remote-notification", remoteNotification },
+        { "present-notification", presentNotification },
+        { "notification-response", notificationResponse },
+    };
+    auto it = readers.find(type);
+    return it == readers.end() ? nullptr : it->second(line);
+}
+
+void terminateApplication()
+{
+    ASSERT_MAIN_THREAD();
+    auto* application = UIApplication::sharedApplication();
+    if (auto* delegate = application->delegate(); delegate && delegate->respondsToSelector("applicationWillTerminate:"))
+        delegate->applicationWillTerminate(application);
+    NSNotificationCenter::defaultCenter().postNotificationName(UIApplicationWillTerminateNotification, application);
+    writeSystemLine("terminated", { { "orientationNotifications", UIDevice::currentDevice()->orientationNotificationRequests() } });
+    DispatchQueue::main().stop();
+}

@@ -1,0 +1,10 @@
+#include "System/SystemOutput.h"
+
+#include "Foundation/StandardOutput.h"
+
+void writeSystemLine(std::string_view what, nlohmann::ordered_json details)
+{
+    nlohmann::ordered_json line = { { "os", what } };
+    line.update(details);
+    StandardOutput::writeLine(line.dump());
+}

@@ -1,0 +1,89 @@
+#include "UIKit/UIApplicationMain.h"
+
+#include "Foundation/DispatchQueue.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "ScriptRuntime/RootView.h"
+#include "System/EventFeed.h"
+#include "System/LaunchOptions.h"
+#include "System/RemoteNotificationRegistrar.h"
+#include "System/SystemOutput.h"
+#include "UIKit/UIApplication.h"
+#include "objc/Exception.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+// What the device does with an exception nobody caught: report it and end the process.
+static void reportUncaughtException()
+{
+    std::string message = "*** Terminating app due to an uncaught exception";
+    if (auto exception = std::current_exception()) {
+        try {
+            std::rethrow_exception(exception);
+        } catch (const NSException& uncaught) {
+            message = "*** Terminating app due to uncaught exception '" + uncaught.name() + "', reason: '" + uncaught.reason() + "'";
+        } catch (const std::exception& uncaught) {
+            message += ": " + std::string(uncaught.what());
+        } catch (...) {
+        }
+    }
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+static nlohmann::ordered_json describeWindow(UIApplicationDelegate* delegate)
+{
+    auto* window = delegate->respondsToSelector("window") ? delegate->window() : nullptr;
+    if (!window)
+        return nullptr;
+    auto* controller = window->rootViewController();
+    auto* view = controller ? controller->view() : nullptr;
+    auto* color = view && view->backgroundColor() ? view->backgroundColor()->name().c_str() : nullptr;
+    return {
+        { "key", window->isKeyWindow() },
+        { "visible", !window->isHidden() },
+        { "width", window->frame().width },
+        { "height", window->frame().height },
+        { "rootViewController", controller ? nlohmann::ordered_json(controller->isa().name()) : nullptr },
+        { "rootViewIsRootView", dynamic_cast<RootView*>(view) != nullptr },
+        { "rootViewFrameIsWindow", view && view->frame() == window->frame() },
+        { "rootViewBackgroundColor", color ? nlohmann::ordered_json(color) : nullptr },
+    };
+}
+
+static void launch(UIApplication& application, RefPtr<NSDictionary> launchOptions)
+{
+    auto* delegate = application.delegate();
+    if (delegate->respondsToSelector("application:didFinishLaunchingWithOptions:")) {
+        bool answer = delegate->application_didFinishLaunchingWithOptions(&application, launchOptions.get());
+        writeSystemLine("launched", { { "answer", answer }, { "window", describeWindow(delegate) } });
+    }
+    NSNotificationCenter::defaultCenter().postNotificationName(UIApplicationDidFinishLaunchingNotification, &application);
+}
+
+int UIApplicationMain(int argc, char* argv[], const char* principalClassName, const char* delegateClassName)
+{
+    std::set_terminate(reportUncaughtException);
+    if (principalClassName)
+        NSException::raise("NSInternalInconsistencyException", "This system has no application classes of its own; pass nil.");
+
+    auto launchOptions = launchOptionsFromArguments(argc, argv);
+    auto application = UIApplication::createSharedApplication();
+    auto* delegateClass = delegateClassName ? objc::Class::named(delegateClassName) : nullptr;
+    auto delegate = delegateClass ? dynamicDowncast<UIApplicationDelegate>(delegateClass->createInstance()) : nullptr;
+    if (!delegate)
+        NSException::raise("NSInternalInconsistencyException",
+            "Unable to instantiate the UIApplication delegate instance. No class named "
+                + std::string(delegateClassName ? delegateClassName : "(nil)") + " is loaded.");
+    application->setDelegate(delegate.get());
+    installRemoteNotificationRegistrar(*application);
+
+    DispatchQueue::main().async([application, launchOptions] { launch(*application, launchOptions); });
+    std::thread feed([] { runEventFeed(std::cin); });
+    DispatchQueue::main().run();
+    feed.join();
+    return 0;
+}

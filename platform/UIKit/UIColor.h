@@ -1,0 +1,22 @@
+#pragma once
+
+#include "objc/RefPtr.h"
+
+#include <string>
+
+// A named colour of the system's palette.
+class UIColor final : public objc::Object {
+public:
+    static RefPtr<UIColor> systemBackgroundColor();
+    static RefPtr<UIColor> whiteColor();
+
+    const std::string& name() const { return m_name; }
+
+private:
+    explicit UIColor(std::string name)
+        : m_name(std::move(name))
+    {
+    }
+    static RefPtr<UIColor> named(const char* name);
+    std::string m_name;
+};

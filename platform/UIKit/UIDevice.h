@@ -1,0 +1,22 @@
+#pragma once
+
+#include "objc/RefPtr.h"
+
+#include <atomic>
+
+// The device. Orientation notifications are generated while more starts
+// than stops have been asked for.
+class UIDevice final : public objc::Object {
+public:
+    static RefPtr<UIDevice> currentDevice();
+
+    void beginGeneratingDeviceOrientationNotifications();
+    void endGeneratingDeviceOrientationNotifications();
+    bool isGeneratingDeviceOrientationNotifications() const { return m_generationRequests > 0; }
+    // Starts minus stops so far; the system reports it at termination.
+    int orientationNotificationRequests() const { return m_generationRequests; }
+
+private:
+    UIDevice() = default;
+    std::atomic<int> m_generationRequests { 0 };
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "UIKit/UIView.h"
+
+// Manages one view, which it owns.
+class UIViewController : public UIResponder {
+    OBJC_CLASS(UIViewController)
+public:
+    static RefPtr<UIViewController> create() { return adoptRef(new UIViewController); }
+
+    UIView* view() const { return m_view.get(); }
+    void setView(UIView* view) { m_view = view; }
+    bool isViewLoaded() const { return m_view.get(); }
+
+protected:
+    UIViewController() = default;
+
+private:
+    RefPtr<UIView> m_view;
+};

@@ -1,0 +1,37 @@
+#include "UserNotifications/UNUserNotificationCenter.h"
+
+#include "Foundation/DispatchQueue.h"
+
+RefPtr<UNUserNotificationCenter> UNUserNotificationCenter::currentNotificationCenter()
+{
+    static auto* center = new UNUserNotificationCenter;
+    return center;
+}
+
+void UNUserNotificationCenter::presentNotification(UNNotification* notification, UNNotificationPresentationHandler* handler)
+{
+    ASSERT_MAIN_THREAD();
+    auto delegate = m_delegate.get();
+    static constexpr std::string_view selector = "userNotificationCenter:willPresentNotification:withCompletionHandler:";
+    if (!delegate || !delegate->respondsToSelector(selector)) {
+        handler->call(UNNotificationPresentationOptionNone);
+        return;
+    }
+    if (m_callbackObserver)
+        m_callbackObserver(notification->content().userInfo.get(), false);
+    delegate->userNotificationCenter_willPresentNotification_withCompletionHandler(this, notification, handler);
+}
+
+void UNUserNotificationCenter::receiveResponse(UNNotificationResponse* response, UNNotificationResponseHandler* handler)
+{
+    ASSERT_MAIN_THREAD();
+    auto delegate = m_delegate.get();
+    static constexpr std::string_view selector = "userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:";
+    if (!delegate || !delegate->respondsToSelector(selector)) {
+        handler->call();
+        return;
+    }
+    if (m_callbackObserver)
+        m_callbackObserver(response->notification()->content().userInfo.get(), true);
+    delegate->userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler(this, response, handler);
+}

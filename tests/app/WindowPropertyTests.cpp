@@ -1,0 +1,89 @@
+#include "app/AppFixture.h"
+
+#include "Foundation/NSString.h"
+
+// The delegate's one piece of state: the strong, nonatomic window property.
+
+TEST(WindowProperty, IsNilUntilAWindowIsStoredAndReadingCreatesNothing)
+{
+    auto delegate = dynamicDowncast<AppDelegate>(AppDelegate::staticClass().createInstance());
+    auto liveBefore = objc::Object::liveCount();
+    EXPECT_EQ(delegate->window(), nullptr);
+    EXPECT_EQ(delegate->window(), nullptr);
+    EXPECT_EQ(objc::Object::liveCount(), liveBefore);
+}
+
+TEST(WindowProperty, StoringRetainsAndReadingAnswersTheStoredObject)
+{
+    auto delegate = dynamicDowncast<AppDelegate>(AppDelegate::staticClass().createInstance());
+    auto window = UIWindow::initWithFrame({});
+    delegate->setWindow(window.get());
+    EXPECT_EQ(window->retainCount(), 2u);
+    EXPECT_EQ(delegate->window(), window.get());
+    EXPECT_EQ(delegate->window(), delegate->window());
+    EXPECT_EQ(window->retainCount(), 2u) << "reading neither retains nor autoreleases";
+}
+
+TEST(WindowProperty, StoringTheHeldWindowAgainChangesNothing)
+{
+    auto delegate = dynamicDowncast<AppDelegate>(AppDelegate::staticClass().createInstance());
+    auto window = UIWindow::initWithFrame({});
+    delegate->setWindow(window.get());
+    delegate->setWindow(delegate->window());
+    EXPECT_EQ(window->retainCount(), 2u);
+    EXPECT_EQ(delegate->window(), window.get());
+}
+
+TEST(WindowProperty, StoringNilOrAnotherWindowReleasesTheHeldOne)
+{
+    auto delegate = dynamicDowncast<AppDelegate>(AppDelegate::staticClass().createInstance());
+    auto first = UIWindow::initWithFrame({});
+    auto second = UIWindow::initWithFrame({});
+    delegate->setWindow(first.get());
+    delegate->setWindow(second.get());
+    EXPECT_EQ(first->retainCount(), 1u);
+    EXPECT_EQ(second->retainCount(), 2u);
+    delegate->setWindow(nullptr);
+    EXPECT_EQ(second->retainCount(), 1u);
+    EXPECT_EQ(delegate->window(), nullptr);
+}
+
+TEST(WindowProperty, TeardownReleasesTheWindowOnceAndNothingWhenThereIsNone)
+{
+    auto window = UIWindow::initWithFrame({});
+    {
+        auto delegate = dynamicDowncast<AppDelegate>(AppDelegate::staticClass().createInstance());
+        delegate->setWindow(window.get());
+    }
+    EXPECT_EQ(window->retainCount(), 1u);
+
+    auto liveBefore = objc::Object::liveCount();
+    {
+        auto delegate = AppDelegate::staticClass().createInstance();
+        EXPECT_EQ(objc::Object::liveCount(), liveBefore + 1);
+    }
+    EXPECT_EQ(objc::Object::liveCount(), liveBefore);
+}
+
+TEST(AppDelegateClass, IsFoundByItsRunTimeNameAndAnswersExactlyItsOwnCallbacks)
+{
+    EXPECT_EQ(NSStringFromClass(AppDelegate::staticClass())->string(), "AppDelegate");
+    auto instance = objc::Class::named("AppDelegate")->createInstance();
+    ASSERT_TRUE(dynamicDowncast<AppDelegate>(instance));
+
+    for (auto selector : {
+             "application:didFinishLaunchingWithOptions:",
+             "applicationWillTerminate:",
+             "application:openURL:options:",
+             "application:continueUserActivity:restorationHandler:",
+             "application:didRegisterForRemoteNotificationsWithDeviceToken:",
+             "application:didFailToRegisterForRemoteNotificationsWithError:",
+             "application:didReceiveRemoteNotification:fetchCompletionHandler:",
+             "userNotificationCenter:willPresentNotification:withCompletionHandler:",
+             "userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:",
+             "sourceURLForBridge:",
+             "window",
+         })
+        EXPECT_TRUE(instance->respondsToSelector(selector)) << selector;
+    EXPECT_FALSE(instance->respondsToSelector("userNotificationCenter:openSettingsForNotification:"));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+// One run of the built app as a process: its arguments, what it was fed on
+// standard input, and what it wrote.
+struct AppRun {
+    int exitStatus { -1 };
+    bool signaled { false };
+    std::vector<nlohmann::json> lines;
+    std::string standardError;
+
+    // The output lines whose key `who` ("os" or "script") has the value `what`.
+    std::vector<nlohmann::json> linesWhere(const std::string& who, const std::string& what) const;
+    // The position of the first such line, or -1.
+    long indexOf(const std::string& who, const std::string& what) const;
+};
+
+// Runs `executable` with `arguments`, writes `input` to its standard input
+// and closes it, and waits for it to end.
+AppRun runApp(const std::filesystem::path& executable, const std::vector<std::string>& arguments, const std::string& input,
+    const std::vector<std::string>& environment = {});
+
+// The built app folder's executable.
+std::filesystem::path builtApp();
