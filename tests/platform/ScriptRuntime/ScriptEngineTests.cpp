@@ -1,0 +1,293 @@
+#include "ScriptRuntime/ScriptEngine.h"
+
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using nlohmann::json;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+namespace {
+
+struct ModuleCall {
+    std::string module;
+    std::string method;
+    json args;
+    std::optional<uint64_t> callbackId;
+};
+
+// Records what the script side did; the script reports what it saw through console.log.
+class RecordingHost : public ScriptEngine::Host {
+public:
+    void consoleLine(std::string line) override { lines.push_back(std::move(line)); }
+    void startObserving(std::string const& module) override { observing.push_back("start " + module); }
+    void stopObserving(std::string const& module) override { observing.push_back("stop " + module); }
+    json callModule(std::string const& module, std::string const& method, json const& args,
+        std::optional<uint64_t> callbackId) override
+    {
+        calls.push_back({ module, method, args, callbackId });
+        return answer(calls.back());
+    }
+    void reportScriptError(std::string message) override { errors.push_back(std::move(message)); }
+
+    std::function<json(ModuleCall const&)> answer = [](ModuleCall const&) { return json(); };
+    std::vector<std::string> lines;
+    std::vector<std::string> observing;
+    std::vector<ModuleCall> calls;
+    std::vector<std::string> errors;
+};
+
+class ScriptEngineTest : public testing::Test {
+protected:
+    void run(std::string_view source)
+    {
+        auto error = engine.evaluate(source, "bundle.js");
+        ASSERT_FALSE(error) << *error;
+    }
+
+    RecordingHost host;
+    ScriptEngine engine { host };
+};
+
+TEST_F(ScriptEngineTest, RunApplicationCallsTheRegisteredComponentWithItsParameters)
+{
+    run(R"(Runtime.registerComponent("Other", () => console.log("wrong component"));
+           Runtime.registerComponent("Main", (parameters) => console.log("Main", parameters));)");
+    json const parameters = { { "rootTag", 1 }, { "initialProps", json::object() }, { "name", "ünï ✓" } };
+
+    EXPECT_EQ(engine.runApplication("Main", parameters), std::nullopt);
+
+    ASSERT_EQ(host.lines.size(), 1u);
+    EXPECT_EQ(host.lines[0].substr(0, 5), "Main ");
+    EXPECT_EQ(json::parse(host.lines[0].substr(5)), parameters);
+    EXPECT_THAT(host.errors, IsEmpty());
+}
+
+TEST_F(ScriptEngineTest, FailuresComeBackAsMessages)
+{
+    auto syntaxError = engine.evaluate("let x = ;", "bundle.js");
+    ASSERT_TRUE(syntaxError);
+    EXPECT_THAT(*syntaxError, HasSubstr("SyntaxError"));
+
+    auto thrown = engine.evaluate("\nthrow new TypeError('bad bundle');", "bundle.js");
+    EXPECT_EQ(thrown, "TypeError: bad bundle (bundle.js:2)");
+
+    auto unknown = engine.runApplication("Missing", json::object());
+    ASSERT_TRUE(unknown);
+    EXPECT_THAT(*unknown, HasSubstr("\"Missing\""));
+
+    run("Runtime.registerComponent('Main', () => { throw new Error('cannot start'); });");
+    auto throwing = engine.runApplication("Main", json::object());
+    ASSERT_TRUE(throwing);
+    EXPECT_THAT(*throwing, HasSubstr("Error: cannot start"));
+
+    auto notAFunction = engine.evaluate("Runtime.registerComponent('Main', 42);", "bundle.js");
+    ASSERT_TRUE(notAFunction);
+    EXPECT_THAT(*notAFunction, HasSubstr("TypeError"));
+    EXPECT_THAT(host.errors, IsEmpty());
+}
+
+TEST_F(ScriptEngineTest, AModuleIsObservedFromItsFirstListenerToItsLastRemoval)
+{
+    run(R"(globalThis.link = Runtime.addListener("Links", "url", () => {});
+           globalThis.other = Runtime.addListener("Links", "other", () => {});
+           globalThis.push = Runtime.addListener("Push", "token", () => {});)");
+    EXPECT_THAT(host.observing, ElementsAre("start Links", "start Push"));
+
+    run("link.remove(); link.remove();");
+    EXPECT_THAT(host.observing, ElementsAre("start Links", "start Push"));
+
+    run("other.remove(); other.remove(); link.remove();");
+    EXPECT_THAT(host.observing, ElementsAre("start Links", "start Push", "stop Links"));
+
+    run("Runtime.addListener('Links', 'url', () => {}); link.remove();");
+    EXPECT_THAT(host.observing, ElementsAre("start Links", "start Push", "stop Links", "start Links"));
+}
+
+TEST_F(ScriptEngineTest, EmitCallsTheEventsListenersInOrder)
+{
+    run(R"(Runtime.addListener("Links", "url", (body) => console.log("first", body.url));
+           Runtime.addListener("Links", "other", () => console.log("other event"));
+           Runtime.addListener("Push", "url", () => console.log("other module"));
+           globalThis.removed = Runtime.addListener("Links", "url", () => console.log("removed"));
+           Runtime.addListener("Links", "url", (body) => console.log("second", body.url));
+           removed.remove();)");
+
+    engine.emit("Links", "url", { { "url", "app://open" } });
+
+    EXPECT_THAT(host.lines, ElementsAre("first app://open", "second app://open"));
+}
+
+TEST_F(ScriptEngineTest, EmitWithoutListenersDoesNothing)
+{
+    engine.emit("Links", "url", { { "url", "app://lost" } });
+    run("Runtime.addListener('Links', 'url', (body) => console.log(body.url)).remove();");
+    engine.emit("Links", "url", { { "url", "app://lost" } });
+
+    EXPECT_THAT(host.lines, IsEmpty());
+    EXPECT_THAT(host.errors, IsEmpty());
+}
+
+TEST_F(ScriptEngineTest, AThrowingListenerIsReportedAndTheOthersStillRun)
+{
+    run(R"(Runtime.addListener("Push", "token", () => console.log("before"));
+           Runtime.addListener("Push", "token", () => { throw new RangeError("listener broke"); });
+           Runtime.addListener("Push", "token", (body) => console.log("after", body));)");
+
+    engine.emit("Push", "token", "abc");
+
+    EXPECT_THAT(host.lines, ElementsAre("before", "after abc"));
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_THAT(host.errors[0], HasSubstr("RangeError: listener broke"));
+}
+
+TEST_F(ScriptEngineTest, ModuleCallsPassTheirArgumentsAndReturnTheHostsValue)
+{
+    host.answer = [](ModuleCall const& call) -> json {
+        if (call.method == "initialURL")
+            return { { "url", "app://start" }, { "count", 2 } };
+        return nullptr;
+    };
+    run(R"(console.log(Runtime.modules.Links.initialURL());
+           console.log(Runtime.modules.Push.finish("id-1", 3.5, [true, null], { key: "ünï" }));)");
+
+    ASSERT_EQ(host.calls.size(), 2u);
+    EXPECT_EQ(host.calls[0].module, "Links");
+    EXPECT_EQ(host.calls[0].method, "initialURL");
+    EXPECT_EQ(host.calls[0].args, json::array());
+    EXPECT_EQ(host.calls[1].module, "Push");
+    EXPECT_EQ(host.calls[1].method, "finish");
+    EXPECT_EQ(host.calls[1].args, json::parse(R"(["id-1", 3.5, [true, null], { "key": "ünï" }])"));
+    EXPECT_EQ(host.calls[1].callbackId, std::nullopt);
+    ASSERT_EQ(host.lines.size(), 2u);
+    EXPECT_EQ(json::parse(host.lines[0]), json::parse(R"({ "url": "app://start", "count": 2 })"));
+    EXPECT_EQ(host.lines[1], "null");
+}
+
+TEST_F(ScriptEngineTest, FailedModuleCallsThrowScriptErrors)
+{
+    host.answer = [](ModuleCall const&) -> json { throw std::runtime_error("no such module"); };
+    run(R"(try {
+               Runtime.modules.Missing.call(1);
+           } catch (error) {
+               console.log(error instanceof Error, error.message);
+           }
+           const cyclic = {};
+           cyclic.self = cyclic;
+           try {
+               Runtime.modules.Links.open(cyclic);
+           } catch (error) {
+               console.log(error.name);
+           })");
+
+    EXPECT_THAT(host.lines, ElementsAre("true no such module", "TypeError"));
+    EXPECT_EQ(host.calls.size(), 1u);
+}
+
+TEST_F(ScriptEngineTest, ATrailingFunctionIsACallbackAnsweredOnce)
+{
+    run(R"(Runtime.modules.Push.requestPermission({ alert: true }, (granted) => console.log("granted", granted));
+           Runtime.modules.Push.requestPermission(() => { throw new Error("callback broke"); });)");
+
+    ASSERT_EQ(host.calls.size(), 2u);
+    EXPECT_EQ(host.calls[0].args, json::parse(R"([{ "alert": true }])"));
+    EXPECT_EQ(host.calls[1].args, json::array());
+    ASSERT_TRUE(host.calls[0].callbackId && host.calls[1].callbackId);
+    uint64_t const granting = *host.calls[0].callbackId;
+    uint64_t const throwing = *host.calls[1].callbackId;
+    EXPECT_NE(granting, throwing);
+
+    engine.invokeCallback(granting, true);
+    engine.invokeCallback(granting, false);
+    engine.invokeCallback(granting + throwing + 100, true);
+    EXPECT_THAT(host.lines, ElementsAre("granted true"));
+    EXPECT_THAT(host.errors, IsEmpty());
+
+    engine.invokeCallback(throwing, nullptr);
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_THAT(host.errors[0], HasSubstr("Error: callback broke"));
+}
+
+TEST_F(ScriptEngineTest, TheHostCanAnswerACallbackBeforeTheCallReturns)
+{
+    host.answer = [this](ModuleCall const& call) -> json {
+        if (call.callbackId)
+            engine.invokeCallback(*call.callbackId, "at once");
+        return "returned";
+    };
+    run(R"(console.log(Runtime.modules.Links.initialURL((url) => console.log("answered", url)));)");
+
+    EXPECT_THAT(host.lines, ElementsAre("answered at once", "returned"));
+}
+
+TEST_F(ScriptEngineTest, ACallbackOfAFailedCallIsForgotten)
+{
+    host.answer = [](ModuleCall const&) -> json { throw std::runtime_error("refused"); };
+    run(R"(try {
+               Runtime.modules.Push.register(() => console.log("should not run"));
+           } catch {
+           })");
+
+    ASSERT_EQ(host.calls.size(), 1u);
+    ASSERT_TRUE(host.calls[0].callbackId);
+    engine.invokeCallback(*host.calls[0].callbackId, true);
+    EXPECT_THAT(host.lines, IsEmpty());
+}
+
+TEST_F(ScriptEngineTest, ConsoleWritesStringsAsTheyAreAndOtherValuesAsJSON)
+{
+    struct Case {
+        char const* arguments;
+        char const* line;
+    };
+    Case const cases[] = {
+        { R"("plain text", "ünï ✓")", "plain text ünï ✓" },
+        { R"(1, 2.5, true, null)", "1 2.5 true null" },
+        { R"({ a: [1, "two"] }, ["x"])", R"({"a":[1,"two"]} ["x"])" },
+        { R"(undefined, () => 1)", "undefined () => 1" },
+        { R"(new TypeError("shown"))", "TypeError: shown" },
+        { R"((() => { const o = {}; o.o = o; return o; })())", "[object Object]" },
+        { "", "" },
+    };
+    for (auto const& testCase : cases) {
+        host.lines.clear();
+        run(std::string("console.log(") + testCase.arguments + ");");
+        EXPECT_THAT(host.lines, ElementsAre(testCase.line)) << testCase.arguments;
+    }
+
+    host.lines.clear();
+    run(R"(console.warn("warned", 1); console.error("failed", { code: 2 });)");
+    EXPECT_THAT(host.lines, ElementsAre("warned 1", R"(failed {"code":2})"));
+}
+
+TEST_F(ScriptEngineTest, EmitsValuesOfEveryJSONKind)
+{
+    run(R"(Runtime.addListener("Echo", "value", (body) => console.log(JSON.stringify(body)));)");
+    json const bodies[] = { nullptr, true, 42, -1.25, "text", json::array({ 1, "x" }),
+        json { { "nested", { { "deep", json::array() } } } } };
+    for (auto const& body : bodies)
+        engine.emit("Echo", "value", body);
+
+    ASSERT_EQ(host.lines.size(), std::size(bodies));
+    for (size_t i = 0; i < std::size(bodies); ++i)
+        EXPECT_EQ(json::parse(host.lines[i]), bodies[i]);
+}
+
+#ifndef NDEBUG
+TEST(ScriptEngineDeathTest, UseFromAnotherThreadIsCaught)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    RecordingHost host;
+    ScriptEngine engine { host };
+    EXPECT_DEATH(std::thread([&] { engine.emit("Links", "url", nullptr); }).join(), "script thread");
+}
+#endif
+
+}
