@@ -33,7 +33,8 @@ AppDelegateProxy* AppDelegateProxy::shared()
 void AppDelegateProxy::registerInterceptor(UIApplicationDelegate* interceptor)
 {
     ASSERT_MAIN_THREAD();
-    auto isRegistered = std::ranges::find(m_interceptors, interceptor, &RefPtr<UIApplicationDelegate>::get) != m_interceptors.end();
+    auto isRegistered = std::ranges::find(m_interceptors, interceptor, &RefPtr<UIApplicationDelegate>::get)
+        != m_interceptors.end();
     if (!interceptor || interceptor == this || isRegistered)
         return;
     m_interceptors.emplace_back(interceptor);
@@ -57,7 +58,8 @@ std::vector<RefPtr<UIApplicationDelegate>> AppDelegateProxy::participantsFor(std
     return participants;
 }
 
-bool AppDelegateProxy::application_openURL_options(UIApplication* application, NSURL* url, NSDictionary* options)
+bool AppDelegateProxy::application_openURL_options(
+    UIApplication* application, NSURL* url, NSDictionary* options)
 {
     ASSERT_MAIN_THREAD();
     bool handled = false;
@@ -66,13 +68,14 @@ bool AppDelegateProxy::application_openURL_options(UIApplication* application, N
     return handled;
 }
 
-bool AppDelegateProxy::application_continueUserActivity_restorationHandler(
-    UIApplication* application, NSUserActivity* userActivity, UIUserActivityRestorationHandler* restorationHandler)
+bool AppDelegateProxy::application_continueUserActivity_restorationHandler(UIApplication* application,
+    NSUserActivity* userActivity, UIUserActivityRestorationHandler* restorationHandler)
 {
     ASSERT_MAIN_THREAD();
     bool handled = false;
     for (auto& participant : participantsFor("application:continueUserActivity:restorationHandler:"))
-        handled |= participant->application_continueUserActivity_restorationHandler(application, userActivity, restorationHandler);
+        handled |= participant->application_continueUserActivity_restorationHandler(
+            application, userActivity, restorationHandler);
     return handled;
 }
 
@@ -101,7 +104,8 @@ void AppDelegateProxy::application_didReceiveRemoteNotification_fetchCompletionH
     auto sharedHandler = collector->sharedHandler();
     for (auto& participant : participants) {
         collector->participantWillBeCalled();
-        participant->application_didReceiveRemoteNotification_fetchCompletionHandler(application, userInfo, sharedHandler.get());
+        participant->application_didReceiveRemoteNotification_fetchCompletionHandler(
+            application, userInfo, sharedHandler.get());
         collector->participantWasCalled();
     }
 }

@@ -27,7 +27,8 @@ public:
     bool application_openURL_options(UIApplication*, NSURL*, NSDictionary* options) override;
     bool application_continueUserActivity_restorationHandler(
         UIApplication*, NSUserActivity*, UIUserActivityRestorationHandler*) override;
-    void application_didRegisterForRemoteNotificationsWithDeviceToken(UIApplication*, NSData* deviceToken) override;
+    void application_didRegisterForRemoteNotificationsWithDeviceToken(
+        UIApplication*, NSData* deviceToken) override;
     void application_didFailToRegisterForRemoteNotificationsWithError(UIApplication*, NSError*) override;
     // Every participant gets one shared handler and owes it one answer; once
     // each has answered, the system's handler gets NewData if any said so,

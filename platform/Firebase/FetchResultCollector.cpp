@@ -8,7 +8,8 @@ RefPtr<FetchResultCollector> FetchResultCollector::create(
     return adoptRef(new FetchResultCollector(systemHandler, participants));
 }
 
-FetchResultCollector::FetchResultCollector(UIBackgroundFetchCompletionHandler* systemHandler, size_t participants)
+FetchResultCollector::FetchResultCollector(
+    UIBackgroundFetchCompletionHandler* systemHandler, size_t participants)
     : m_systemHandler(systemHandler)
     , m_awaitedAnswers(participants)
 {
@@ -21,11 +22,12 @@ RefPtr<UIBackgroundFetchCompletionHandler> FetchResultCollector::sharedHandler()
 {
     // Participants may answer from any thread; the counting, and the
     // system's handler, belong to the main thread.
-    return UIBackgroundFetchCompletionHandler::create([collector = RefPtr(this)](UIBackgroundFetchResult result) {
-        if (isMainThread())
-            return collector->answer(result);
-        DispatchQueue::main().async([collector, result] { collector->answer(result); });
-    });
+    return UIBackgroundFetchCompletionHandler::create(
+        [collector = RefPtr(this)](UIBackgroundFetchResult result) {
+            if (isMainThread())
+                return collector->answer(result);
+            DispatchQueue::main().async([collector, result] { collector->answer(result); });
+        });
 }
 
 void FetchResultCollector::participantWillBeCalled()

@@ -12,7 +12,8 @@
 // ignored.
 class FetchResultCollector final : public objc::Object {
 public:
-    static RefPtr<FetchResultCollector> create(UIBackgroundFetchCompletionHandler* systemHandler, size_t participants);
+    static RefPtr<FetchResultCollector> create(
+        UIBackgroundFetchCompletionHandler* systemHandler, size_t participants);
 
     RefPtr<UIBackgroundFetchCompletionHandler> sharedHandler();
     void participantWillBeCalled();

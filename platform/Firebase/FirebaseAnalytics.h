@@ -3,7 +3,6 @@
 #include "UIKit/UIApplicationDelegate.h"
 
 #include <optional>
-#include <optional>
 #include <string>
 #include <vector>
 

@@ -30,11 +30,13 @@ static RefPtr<NSDictionary> readConfiguration(const NSBundle& bundle)
     auto fileName = std::string(firebaseConfigurationResource) + ".plist";
     auto url = bundle.URLForResource_withExtension(firebaseConfigurationResource, "plist");
     if (!url)
-        raiseConfigurationError(fileName + " was not found in the app's resources (" + bundle.bundlePath() + ").");
+        raiseConfigurationError(
+            fileName + " was not found in the app's resources (" + bundle.bundlePath() + ").");
     std::ifstream file(url->path(), std::ios::binary);
     std::stringstream bytes;
     bytes << file.rdbuf();
-    auto configuration = dynamicDowncast<NSDictionary>(NSPropertyListSerialization::propertyListWithData(bytes.str()));
+    auto configuration
+        = dynamicDowncast<NSDictionary>(NSPropertyListSerialization::propertyListWithData(bytes.str()));
     if (!configuration)
         raiseConfigurationError(fileName + " is not a readable property list dictionary.");
     return configuration;

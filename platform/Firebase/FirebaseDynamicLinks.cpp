@@ -40,8 +40,8 @@ static bool claimFirstSearch()
 {
     auto folder = appDataFolder();
     if (!folder) {
-        NSLog("Firebase dynamic links: the app has no data folder (no bundle identifier, or neither XDG_DATA_HOME "
-              "nor HOME is set); skipping the search for a pending link.");
+        NSLog("Firebase dynamic links: the app has no data folder (no bundle identifier, or neither "
+              "XDG_DATA_HOME nor HOME is set); skipping the search for a pending link.");
         return false;
     }
     auto marker = *folder / searchDoneMarker;
@@ -53,7 +53,8 @@ static bool claimFirstSearch()
     file << "searched\n";
     file.close();
     if (error || !file) {
-        NSLog("Firebase dynamic links: could not write " + marker.string() + "; skipping the search for a pending link.");
+        NSLog("Firebase dynamic links: could not write " + marker.string()
+            + "; skipping the search for a pending link.");
         return false;
     }
     return true;
@@ -72,7 +73,8 @@ void FirebaseDynamicLinks::startPendingLinkSearch()
             return;
         auto url = NSURL::URLWithString(customScheme() + "://google/link/?dismiss=1&is_weak_match=1");
         if (!url) {
-            NSLog("Firebase dynamic links: the custom scheme \"" + customScheme() + "\" cannot stand in a URL.");
+            NSLog("Firebase dynamic links: the custom scheme \"" + customScheme()
+                + "\" cannot stand in a URL.");
             return;
         }
         target->application_openURL_options(application, url.get(), NSDictionary::create().get());
@@ -82,7 +84,8 @@ void FirebaseDynamicLinks::startPendingLinkSearch()
 std::string FirebaseDynamicLinks::customScheme()
 {
     auto bundle = NSBundle::mainBundle();
-    if (auto* scheme = dynamicDowncast<NSString>(bundle->objectForInfoDictionaryKey("FirebaseDynamicLinksCustomScheme")))
+    if (auto* scheme
+        = dynamicDowncast<NSString>(bundle->objectForInfoDictionaryKey("FirebaseDynamicLinksCustomScheme")))
         return scheme->string();
     return bundle->bundleIdentifier();
 }
@@ -92,6 +95,7 @@ bool FirebaseDynamicLinks::isDynamicLink(NSURL* url)
     if (!url)
         return false;
     auto scheme = customScheme();
-    std::ranges::transform(scheme, scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::ranges::transform(
+        scheme, scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return !scheme.empty() && url->scheme() == scheme;
 }

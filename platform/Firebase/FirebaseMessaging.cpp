@@ -55,8 +55,9 @@ static void deliverAppLink(RefPtr<NSURL> link)
     if (!target || !target->respondsToSelector("application:continueUserActivity:restorationHandler:"))
         return;
     auto activity = NSUserActivity::create(std::string(NSUserActivityTypeBrowsingWeb), std::move(link));
-    auto restorationHandler = UIUserActivityRestorationHandler::create([](NSArray*) { });
-    target->application_continueUserActivity_restorationHandler(application, activity.get(), restorationHandler.get());
+    auto restorationHandler = UIUserActivityRestorationHandler::create([](NSArray*) {});
+    target->application_continueUserActivity_restorationHandler(
+        application, activity.get(), restorationHandler.get());
 }
 
 void FirebaseMessaging::appDidReceiveMessage(NSDictionary* userInfo, bool userResponded)
@@ -76,12 +77,14 @@ void FirebaseMessaging::appDidReceiveMessage(NSDictionary* userInfo, bool userRe
     DispatchQueue::main().async([link = std::move(link)] { deliverAppLink(link); });
 }
 
-void FirebaseMessaging::application_didRegisterForRemoteNotificationsWithDeviceToken(UIApplication*, NSData* deviceToken)
+void FirebaseMessaging::application_didRegisterForRemoteNotificationsWithDeviceToken(
+    UIApplication*, NSData* deviceToken)
 {
     setAPNSToken(deviceToken);
 }
 
-void FirebaseMessaging::application_didFailToRegisterForRemoteNotificationsWithError(UIApplication*, NSError* error)
+void FirebaseMessaging::application_didFailToRegisterForRemoteNotificationsWithError(
+    UIApplication*, NSError* error)
 {
     NSLog("Firebase messaging error: registering for remote notifications failed: "
         + (error ? error->localizedDescription() : std::string("no reason was given")));

@@ -9,7 +9,7 @@ class FirebaseMessaging;
 
 class FirebaseMessagingDelegate : public virtual objc::Object {
 public:
-    virtual void messaging_didReceiveRegistrationToken(FirebaseMessaging*, const std::string& registrationToken) = 0;
+    virtual void messaging_didReceiveRegistrationToken(FirebaseMessaging*, const std::string& token) = 0;
 };
 
 // The messaging part of the Firebase client library. It exists once the
@@ -19,7 +19,8 @@ public:
 class FirebaseMessaging final : public UIApplicationDelegate {
     OBJC_CLASS(FirebaseMessaging)
 public:
-    // The key that marks a message of the messaging service, and the one under which it may carry an app link.
+    // The key that marks a message of the messaging service, and the one
+    // under which it may carry an app link.
     static constexpr std::string_view messageIDKey = "gcm.message_id";
     static constexpr std::string_view appLinkKey = "gcm.app_link";
 
@@ -43,7 +44,8 @@ public:
     // activity, on the main thread.
     void appDidReceiveMessage(NSDictionary* userInfo, bool userResponded);
 
-    void application_didRegisterForRemoteNotificationsWithDeviceToken(UIApplication*, NSData* deviceToken) override;
+    void application_didRegisterForRemoteNotificationsWithDeviceToken(
+        UIApplication*, NSData* deviceToken) override;
     // Writes an error entry with the error's description to the log.
     void application_didFailToRegisterForRemoteNotificationsWithError(UIApplication*, NSError*) override;
     // Takes the message and answers its share of the handler at once, with NoData.

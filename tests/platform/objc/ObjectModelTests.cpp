@@ -59,8 +59,9 @@ TEST(WeakPtr, LoadsRacingTheLastReleaseNeverAnswerADyingObject)
         WeakPtr<Thing> weak = thing.get();
         std::thread loader([&] {
             for (int i = 0; i < 50; ++i) {
-                if (auto loaded = weak.get())
+                if (auto loaded = weak.get()) {
                     EXPECT_GE(loaded->retainCount(), 1u);
+                }
             }
         });
         thing = nullptr;

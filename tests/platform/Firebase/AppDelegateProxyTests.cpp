@@ -1,0 +1,365 @@
+#include "Firebase/AppDelegateProxy.h"
+
+#include "FirebaseTestSupport.h"
+#include "Foundation/NSString.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <thread>
+
+using testing::ElementsAre;
+using testing::UnorderedElementsAre;
+
+namespace {
+
+constexpr std::string_view openURL = "application:openURL:options:";
+constexpr std::string_view continueActivity = "application:continueUserActivity:restorationHandler:";
+constexpr std::string_view deviceToken = "application:didRegisterForRemoteNotificationsWithDeviceToken:";
+constexpr std::string_view registrationError
+    = "application:didFailToRegisterForRemoteNotificationsWithError:";
+constexpr std::string_view remoteNotification
+    = "application:didReceiveRemoteNotification:fetchCompletionHandler:";
+
+// An interceptor of the two link callbacks only.
+class LinkInterceptor final : public UIApplicationDelegate {
+    OBJC_CLASS(LinkInterceptor)
+public:
+    static RefPtr<LinkInterceptor> create(CallLog& log, std::string name)
+    {
+        return adoptRef(new LinkInterceptor(log, std::move(name)));
+    }
+
+    bool answer { false };
+
+    bool application_openURL_options(UIApplication* application, NSURL* url, NSDictionary* options) override
+    {
+        m_log.push_back({ m_name, std::string(openURL), application, url, options, isMainThread() });
+        return answer;
+    }
+    bool application_continueUserActivity_restorationHandler(UIApplication* application,
+        NSUserActivity* activity, UIUserActivityRestorationHandler* handler) override
+    {
+        m_log.push_back(
+            { m_name, std::string(continueActivity), application, activity, handler, isMainThread() });
+        return answer;
+    }
+
+private:
+    LinkInterceptor(CallLog& log, std::string name)
+        : m_log(log)
+        , m_name(std::move(name))
+    {
+    }
+    CallLog& m_log;
+    std::string m_name;
+};
+OBJC_DEFINE_CLASS(LinkInterceptor, UIApplicationDelegate)
+
+// An interceptor of the registration and remote-notification callbacks.
+class PushInterceptor final : public UIApplicationDelegate {
+    OBJC_CLASS(PushInterceptor)
+public:
+    static RefPtr<PushInterceptor> create(CallLog& log, std::string name)
+    {
+        return adoptRef(new PushInterceptor(log, std::move(name)));
+    }
+
+    std::function<void(UIBackgroundFetchCompletionHandler*)> fetchResponse;
+
+    void application_didRegisterForRemoteNotificationsWithDeviceToken(
+        UIApplication* application, NSData* token) override
+    {
+        m_log.push_back({ m_name, std::string(deviceToken), application, token, nullptr, isMainThread() });
+    }
+    void application_didFailToRegisterForRemoteNotificationsWithError(
+        UIApplication* application, NSError* error) override
+    {
+        m_log.push_back(
+            { m_name, std::string(registrationError), application, error, nullptr, isMainThread() });
+    }
+    void application_didReceiveRemoteNotification_fetchCompletionHandler(UIApplication* application,
+        NSDictionary* userInfo, UIBackgroundFetchCompletionHandler* handler) override
+    {
+        m_log.push_back(
+            { m_name, std::string(remoteNotification), application, userInfo, handler, isMainThread() });
+        if (fetchResponse)
+            fetchResponse(handler);
+    }
+
+private:
+    PushInterceptor(CallLog& log, std::string name)
+        : m_log(log)
+        , m_name(std::move(name))
+    {
+    }
+    CallLog& m_log;
+    std::string m_name;
+};
+OBJC_DEFINE_CLASS(PushInterceptor, UIApplicationDelegate)
+
+std::function<void(UIBackgroundFetchCompletionHandler*)> answerAtOnce(
+    UIBackgroundFetchResult result, int times = 1)
+{
+    return [=](UIBackgroundFetchCompletionHandler* handler) {
+        for (int i = 0; i < times; ++i)
+            handler->call(result);
+    };
+}
+
+std::vector<std::string> participantsOf(const CallLog& calls)
+{
+    std::vector<std::string> names;
+    for (auto& call : calls)
+        names.push_back(call.participant);
+    return names;
+}
+
+// The system's side of a delivery: the results its handler was called with.
+struct SystemFetchHandler {
+    std::vector<UIBackgroundFetchResult> results;
+    RefPtr<UIBackgroundFetchCompletionHandler> handler = UIBackgroundFetchCompletionHandler::create(
+        [this](UIBackgroundFetchResult result) { results.push_back(result); });
+};
+
+class AppDelegateProxyTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppDelegateProxy::install(application.get());
+        proxy = AppDelegateProxy::shared();
+        ASSERT_TRUE(proxy);
+    }
+
+    void deliver(SystemFetchHandler& system, NSDictionary* userInfo = nullptr)
+    {
+        application->delegateForCallbacks()->application_didReceiveRemoteNotification_fetchCompletionHandler(
+            application.get(), userInfo ? userInfo : payload.get(), system.handler.get());
+    }
+
+    CallLog log;
+    RefPtr<RecordingAppDelegate> delegate = RecordingAppDelegate::create(log);
+    RefPtr<UIApplication> application = createApplication(delegate.get());
+    AppDelegateProxy* proxy { nullptr };
+    RefPtr<NSDictionary> payload = NSDictionary::create({ { "aps", NSDictionary::create() } });
+};
+
+TEST_F(AppDelegateProxyTest, StandsInFrontOfTheDelegateForLinksAndRemoteNotificationsOnly)
+{
+    EXPECT_EQ(application->delegateForCallbacks(), proxy);
+    EXPECT_EQ(application->delegate(), delegate.get());
+
+    for (auto selector : { openURL, continueActivity, deviceToken, registrationError, remoteNotification })
+        EXPECT_TRUE(proxy->respondsToSelector(selector)) << selector;
+    for (std::string_view selector :
+        { "application:didFinishLaunchingWithOptions:", "applicationWillTerminate:", "window" })
+        EXPECT_FALSE(proxy->respondsToSelector(selector)) << selector;
+
+    AppDelegateProxy::install(application.get());
+    EXPECT_EQ(AppDelegateProxy::shared(), proxy);
+    EXPECT_EQ(application->delegateForCallbacks(), proxy);
+}
+
+TEST_F(AppDelegateProxyTest, LinksReachTheInterceptorsThenTheDelegateWithTheSameArguments)
+{
+    proxy->registerInterceptor(LinkInterceptor::create(log, "first").get());
+    proxy->registerInterceptor(LinkInterceptor::create(log, "second").get());
+    proxy->registerInterceptor(PushInterceptor::create(log, "push").get());
+    auto url = NSURL::URLWithString("tolmaren://items/7");
+    auto options = NSDictionary::create(
+        { { "UIApplicationOpenURLOptionsSourceApplicationKey", NSString::create("x") } });
+    auto activity = NSUserActivity::create(
+        std::string(NSUserActivityTypeBrowsingWeb), NSURL::URLWithString("https://tolmaren.example/a"));
+    auto restorationHandler = UIUserActivityRestorationHandler::create([](NSArray*) {});
+
+    EXPECT_TRUE(proxy->application_openURL_options(application.get(), url.get(), options.get()));
+    EXPECT_TRUE(proxy->application_continueUserActivity_restorationHandler(
+        application.get(), activity.get(), restorationHandler.get()));
+    EXPECT_TRUE(proxy->application_continueUserActivity_restorationHandler(
+        application.get(), activity.get(), nullptr));
+    EXPECT_TRUE(proxy->application_openURL_options(nullptr, url.get(), nullptr));
+
+    ASSERT_EQ(log.size(), 12u);
+    struct Expected {
+        std::string_view selector;
+        UIApplication* application;
+        objc::Object* argument;
+        objc::Object* companion;
+    } expectations[] = {
+        { openURL, application.get(), url.get(), options.get() },
+        { continueActivity, application.get(), activity.get(), restorationHandler.get() },
+        { continueActivity, application.get(), activity.get(), nullptr },
+        { openURL, nullptr, url.get(), nullptr },
+    };
+    for (size_t i = 0; i < std::size(expectations); ++i) {
+        CallLog calls(log.begin() + 3 * i, log.begin() + 3 * i + 3);
+        EXPECT_THAT(
+            participantsOf({ calls.begin(), calls.end() - 1 }), UnorderedElementsAre("first", "second"))
+            << i;
+        EXPECT_EQ(calls.back().participant, "delegate") << i;
+        for (auto& call : calls) {
+            EXPECT_EQ(call.selector, expectations[i].selector) << i;
+            EXPECT_EQ(call.application, expectations[i].application) << i;
+            EXPECT_EQ(call.argument.get(), expectations[i].argument) << i;
+            EXPECT_EQ(call.companion.get(), expectations[i].companion) << i;
+        }
+    }
+}
+
+TEST_F(AppDelegateProxyTest, LinkAnswerIsTheLogicalOrOfEveryAnswer)
+{
+    auto first = LinkInterceptor::create(log, "first");
+    auto second = LinkInterceptor::create(log, "second");
+    proxy->registerInterceptor(first.get());
+    proxy->registerInterceptor(second.get());
+    auto url = NSURL::URLWithString("https://tolmaren.example/a");
+    auto activity = NSUserActivity::create("org.tolmaren.app.browsing", url);
+
+    struct Case {
+        bool first;
+        bool second;
+        std::optional<bool> delegate; // nullopt: the app has no delegate
+        bool expected;
+    } cases[] = {
+        { false, false, true, true },
+        { false, false, false, false },
+        { false, true, false, true },
+        { true, false, std::nullopt, true },
+        { false, false, std::nullopt, false },
+    };
+    for (auto& c : cases) {
+        first->answer = c.first;
+        second->answer = c.second;
+        delegate->linkAnswer = c.delegate.value_or(false);
+        application->setDelegate(c.delegate ? delegate.get() : nullptr);
+        log.clear();
+        EXPECT_EQ(proxy->application_openURL_options(application.get(), url.get(), nullptr), c.expected);
+        EXPECT_EQ(proxy->application_continueUserActivity_restorationHandler(
+                      application.get(), activity.get(), nullptr),
+            c.expected);
+        EXPECT_EQ(log.size(), c.delegate ? 6u : 4u);
+    }
+}
+
+TEST_F(AppDelegateProxyTest, RegistrationOutcomesReachTheInterceptorsThenTheDelegate)
+{
+    proxy->registerInterceptor(PushInterceptor::create(log, "push").get());
+    proxy->registerInterceptor(LinkInterceptor::create(log, "links").get());
+    auto token = NSData::create({ 0x00, 0x0f, 0xa0 });
+    auto error = NSError::create("NSCocoaErrorDomain", 3000);
+
+    proxy->application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.get());
+    proxy->application_didFailToRegisterForRemoteNotificationsWithError(application.get(), error.get());
+
+    ASSERT_THAT(participantsOf(log), ElementsAre("push", "delegate", "push", "delegate"));
+    for (size_t i = 0; i < log.size(); ++i) {
+        EXPECT_EQ(log[i].selector, i < 2 ? deviceToken : registrationError);
+        EXPECT_EQ(log[i].argument.get(), i < 2 ? static_cast<objc::Object*>(token.get()) : error.get());
+        EXPECT_EQ(log[i].application, application.get());
+    }
+}
+
+TEST_F(AppDelegateProxyTest, RegisteringTwiceCallsOnceAndUnregisteringStopsTheCalls)
+{
+    auto interceptor = PushInterceptor::create(log, "push");
+    proxy->registerInterceptor(interceptor.get());
+    proxy->registerInterceptor(interceptor.get());
+    auto token = NSData::create({ 1 });
+
+    proxy->application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.get());
+    proxy->unregisterInterceptor(interceptor.get());
+    proxy->application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.get());
+
+    EXPECT_THAT(participantsOf(log), ElementsAre("push", "delegate", "delegate"));
+}
+
+TEST_F(AppDelegateProxyTest, SharedFetchHandlerAnswersTheSystemOnceAfterEveryParticipantHasAnswered)
+{
+    auto atOnce = PushInterceptor::create(log, "at once");
+    atOnce->fetchResponse = answerAtOnce(UIBackgroundFetchResult::NoData);
+    auto twice = PushInterceptor::create(log, "twice");
+    twice->fetchResponse = answerAtOnce(UIBackgroundFetchResult::Failed, 2);
+    proxy->registerInterceptor(atOnce.get());
+    proxy->registerInterceptor(twice.get());
+    // Answers no remote notification, so it owes no answer.
+    proxy->registerInterceptor(LinkInterceptor::create(log, "links").get());
+    SystemFetchHandler system;
+
+    deliver(system);
+
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log.back().participant, "delegate");
+    auto* shared = log[0].companion.get();
+    EXPECT_NE(shared, system.handler.get());
+    for (auto& call : log) {
+        EXPECT_EQ(call.companion.get(), shared);
+        EXPECT_EQ(call.argument.get(), payload.get());
+    }
+    EXPECT_TRUE(system.results.empty()) << "the delegate has not answered yet";
+
+    auto* handler = dynamic_cast<UIBackgroundFetchCompletionHandler*>(shared);
+    handler->call(UIBackgroundFetchResult::NoData);
+    EXPECT_THAT(system.results, ElementsAre(UIBackgroundFetchResult::Failed));
+
+    handler->call(UIBackgroundFetchResult::NewData);
+    EXPECT_THAT(system.results, ElementsAre(UIBackgroundFetchResult::Failed));
+}
+
+TEST_F(AppDelegateProxyTest, CombinedFetchResultPrefersNewDataThenFailed)
+{
+    auto interceptor = PushInterceptor::create(log, "push");
+    proxy->registerInterceptor(interceptor.get());
+    using enum UIBackgroundFetchResult;
+    struct Case {
+        UIBackgroundFetchResult interceptor;
+        UIBackgroundFetchResult delegate;
+        UIBackgroundFetchResult expected;
+    } cases[] = {
+        { NoData, NoData, NoData },
+        { Failed, NoData, Failed },
+        { NoData, Failed, Failed },
+        { Failed, NewData, NewData },
+        { NewData, Failed, NewData },
+        { NewData, NoData, NewData },
+    };
+    for (auto& c : cases) {
+        interceptor->fetchResponse = answerAtOnce(c.interceptor);
+        delegate->fetchResponse = answerAtOnce(c.delegate);
+        SystemFetchHandler system;
+        deliver(system);
+        EXPECT_THAT(system.results, ElementsAre(c.expected))
+            << static_cast<int>(c.interceptor) << " and " << static_cast<int>(c.delegate);
+    }
+}
+
+TEST_F(AppDelegateProxyTest, WithNobodyToAskTheSystemHearsNoDataAtOnce)
+{
+    application->setDelegate(nullptr);
+    proxy->registerInterceptor(LinkInterceptor::create(log, "links").get());
+    SystemFetchHandler system;
+
+    deliver(system);
+
+    EXPECT_THAT(system.results, ElementsAre(UIBackgroundFetchResult::NoData));
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(AppDelegateProxyTest, FetchAnswersFromAnotherThreadAreCountedOnTheMainThread)
+{
+    SystemFetchHandler system;
+    std::vector<bool> answeredOnMainThread;
+    system.handler = UIBackgroundFetchCompletionHandler::create([&](UIBackgroundFetchResult result) {
+        system.results.push_back(result);
+        answeredOnMainThread.push_back(isMainThread());
+    });
+    deliver(system);
+    RefPtr handler = dynamic_cast<UIBackgroundFetchCompletionHandler*>(log.at(0).companion.get());
+
+    std::thread([&] { handler->call(UIBackgroundFetchResult::NewData); }).join();
+    EXPECT_TRUE(system.results.empty());
+    DispatchQueue::main().runUntilAllIdle();
+
+    EXPECT_THAT(system.results, ElementsAre(UIBackgroundFetchResult::NewData));
+    EXPECT_THAT(answeredOnMainThread, ElementsAre(true));
+}
+
+}
