@@ -17,6 +17,8 @@ static constexpr std::string_view rootComponentName = "Tolmaren";
 
 void AppDelegate::setWindow(UIWindow* window)
 {
+    if (window == m_window.get())
+        return;
     m_window = window;
 }
 
