@@ -53,7 +53,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(UIApplication* appli
     return true;
 }
 
-RefPtr<NSURL> AppDelegate::sourceURLForBridge(ScriptBridge*)
+RefPtr<NSURL> AppDelegate::scriptURLForBridge(ScriptBridge*)
 {
     return NSBundle::mainBundle()->URLForResource_withExtension("main", "jsbundle");
 }

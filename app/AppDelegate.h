@@ -14,7 +14,7 @@ public:
     void setWindow(UIWindow*);
 
     bool application_didFinishLaunchingWithOptions(UIApplication*, NSDictionary* launchOptions) override;
-    RefPtr<NSURL> sourceURLForBridge(ScriptBridge*) override;
+    RefPtr<NSURL> scriptURLForBridge(ScriptBridge*) override;
     RefPtr<NSMutableDictionary> prepareInitialProps();
 
     bool application_openURL_options(UIApplication*, NSURL*, NSDictionary* options) override;

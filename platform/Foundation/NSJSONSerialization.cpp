@@ -8,20 +8,23 @@
 #include "Foundation/NSNumber.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
+#include "Foundation/NestingDepth.h"
 
-RefPtr<objc::Object> NSJSONSerialization::objectWithJSON(const nlohmann::json& value)
+static RefPtr<objc::Object> objectAtDepth(const nlohmann::json& value, int depth)
 {
+    if (depth > maximumNestingDepth)
+        return NSNull::null();
     switch (value.type()) {
     case nlohmann::json::value_t::object: {
         NSDictionary::Entries entries;
         for (const auto& [key, item] : value.items())
-            entries.insert_or_assign(key, objectWithJSON(item));
+            entries.insert_or_assign(key, objectAtDepth(item, depth + 1));
         return NSDictionary::create(std::move(entries));
     }
     case nlohmann::json::value_t::array: {
         std::vector<RefPtr<objc::Object>> items;
         for (const auto& item : value)
-            items.push_back(objectWithJSON(item));
+            items.push_back(objectAtDepth(item, depth + 1));
         return NSArray::create(std::move(items));
     }
     case nlohmann::json::value_t::string:
@@ -39,6 +42,11 @@ RefPtr<objc::Object> NSJSONSerialization::objectWithJSON(const nlohmann::json& v
     default:
         return NSNull::null();
     }
+}
+
+RefPtr<objc::Object> NSJSONSerialization::objectWithJSON(const nlohmann::json& value)
+{
+    return objectAtDepth(value, 0);
 }
 
 static std::string hexadecimal(const std::vector<uint8_t>& bytes)

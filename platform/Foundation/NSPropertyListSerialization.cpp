@@ -6,8 +6,10 @@
 #include "Foundation/NSDictionary.h"
 #include "Foundation/NSNumber.h"
 #include "Foundation/NSString.h"
+#include "Foundation/NestingDepth.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <plist/plist.h>
@@ -25,12 +27,10 @@ struct FreePlist {
 
 // Seconds between 1970-01-01 and the property lists' epoch, 2001-01-01.
 constexpr double referenceDateOffset = 978307200;
-// Deep enough for any real configuration; bounds recursion on hostile input.
-constexpr int maximumDepth = 64;
 
 RefPtr<objc::Object> convert(plist_t node, int depth)
 {
-    if (depth > maximumDepth)
+    if (depth > maximumNestingDepth)
         return nullptr;
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
@@ -103,6 +103,19 @@ RefPtr<objc::Object> convert(plist_t node, int depth)
     }
 }
 
+// libplist's binary reader keeps a UTF-16 string's U+0000 inside the text it
+// builds, and its own getters then abort the process on that string or key.
+// Its XML writer copies every string and key whole, so a zero byte in what it
+// writes finds such text before any getter is asked for it.
+bool holdsTextWithZeroByte(plist_t root)
+{
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root, &xml, &length);
+    std::unique_ptr<char, decltype(&plist_to_xml_free)> owner(xml, plist_to_xml_free);
+    return !xml || std::memchr(xml, 0, length);
+}
+
 }
 
 RefPtr<objc::Object> NSPropertyListSerialization::propertyListWithData(std::string_view bytes)
@@ -114,5 +127,7 @@ RefPtr<objc::Object> NSPropertyListSerialization::propertyListWithData(std::stri
     if (!root)
         return nullptr;
     std::unique_ptr<void, FreePlist> owner(root);
+    if (holdsTextWithZeroByte(root))
+        return nullptr;
     return convert(root, 0);
 }

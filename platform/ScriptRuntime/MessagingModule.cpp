@@ -1,8 +1,8 @@
 #include "ScriptRuntime/MessagingModule.h"
 
 #include "Firebase/AppDelegateProxy.h"
+#include "Firebase/FirebaseConfiguration.h"
 #include "Foundation/DispatchQueue.h"
-#include "Foundation/NSBundle.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSNumber.h"
@@ -20,11 +20,10 @@ static bool isMessagingServiceMessage(NSDictionary* userInfo)
     return userInfo && userInfo->objectForKey(FirebaseMessaging::messageIDKey);
 }
 
-// Info.plist's MessagingAutoRegistrationEnabled; registration is automatic unless it says NO.
+// Registration is automatic unless Info.plist's MessagingAutoRegistrationEnabled says NO.
 static bool isAutoRegistrationEnabled()
 {
-    auto* setting = dynamic_cast<NSNumber*>(NSBundle::mainBundle()->objectForInfoDictionaryKey("MessagingAutoRegistrationEnabled"));
-    return !setting || setting->boolValue();
+    return infoPlistSwitch("MessagingAutoRegistrationEnabled", true);
 }
 
 static RootView* rootView(UIApplication& application)

@@ -68,7 +68,7 @@ RefPtr<ScriptBridge> ScriptBridge::create(ScriptBridgeDelegate* delegate, NSDict
     ASSERT_MAIN_THREAD();
     auto bridge = adoptRef(new ScriptBridge(delegate, launchOptions));
     if (delegate)
-        bridge->m_bundleURL = delegate->sourceURLForBridge(bridge.get());
+        bridge->m_bundleURL = delegate->scriptURLForBridge(bridge.get());
     bridge->m_modules = {
         DeepLinkManager::create(),
         PushNotificationModule::create(),
@@ -152,7 +152,7 @@ void ScriptBridge::reload()
 {
     ASSERT_MAIN_THREAD();
     if (auto delegate = m_delegate.get()) {
-        if (auto url = delegate->sourceURLForBridge(this))
+        if (auto url = delegate->scriptURLForBridge(this))
             m_bundleURL = std::move(url);
     }
     // The new script starts with no listeners.

@@ -117,8 +117,8 @@ using ScriptSourceTest = AppFixture;
 
 TEST_F(ScriptSourceTest, AnswersTheBundlesMainJsbundleAfreshEachTime)
 {
-    auto first = m_delegate->sourceURLForBridge(nullptr);
-    auto second = m_delegate->sourceURLForBridge(nullptr);
+    auto first = m_delegate->scriptURLForBridge(nullptr);
+    auto second = m_delegate->scriptURLForBridge(nullptr);
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isFileURL());
     EXPECT_EQ(first->lastPathComponent(), "main.jsbundle");
@@ -136,7 +136,7 @@ TEST_F(ScriptSourceTest, AnswersNilWithoutTheBundleAndTakesNoOtherFile)
     m_folder.write("index.jsbundle", "");
     std::filesystem::create_directory(m_folder.path() / "assets");
     m_folder.write("assets/main.jsbundle", "");
-    EXPECT_EQ(m_delegate->sourceURLForBridge(nullptr), nullptr);
+    EXPECT_EQ(m_delegate->scriptURLForBridge(nullptr), nullptr);
 }
 
 TEST_F(ScriptSourceTest, InitialPropertiesAreANewEmptyDictionaryEachTime)

@@ -81,7 +81,7 @@ TEST(AppDelegateClass, IsFoundByItsRunTimeNameAndAnswersExactlyItsOwnCallbacks)
              "application:didReceiveRemoteNotification:fetchCompletionHandler:",
              "userNotificationCenter:willPresentNotification:withCompletionHandler:",
              "userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:",
-             "sourceURLForBridge:",
+             "scriptURLForBridge:",
              "window",
          })
         EXPECT_TRUE(instance->respondsToSelector(selector)) << selector;
