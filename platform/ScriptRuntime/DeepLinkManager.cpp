@@ -12,7 +12,8 @@ static constexpr std::string_view openedLinkNotification = "DeepLinkManagerOpene
 static void announceLink(NSURL* url)
 {
     auto userInfo = NSDictionary::create({ { "url", NSString::create(url->absoluteString()) } });
-    NSNotificationCenter::defaultCenter().postNotificationName(openedLinkNotification, nullptr, userInfo.get());
+    NSNotificationCenter::defaultCenter().postNotificationName(
+        openedLinkNotification, nullptr, userInfo.get());
 }
 
 // The page of a web-browsing activity; nil for an activity of any other type.
@@ -50,10 +51,11 @@ bool DeepLinkManager::application_continueUserActivity_restorationHandler(
 
 void DeepLinkManager::startObserving()
 {
-    m_observation = NSNotificationCenter::defaultCenter().addObserverForName(std::string(openedLinkNotification),
-        [weakThis = WeakPtr(this)](const NSNotification& notification) {
+    m_observation = NSNotificationCenter::defaultCenter().addObserverForName(
+        std::string(openedLinkNotification), [weakThis = WeakPtr(this)](const NSNotification& notification) {
             if (auto self = weakThis.get())
-                self->sendEvent("url", { { "url", notification.userInfo->objectForKey<NSString>("url")->string() } });
+                self->sendEvent(
+                    "url", { { "url", notification.userInfo->objectForKey<NSString>("url")->string() } });
         });
 }
 
@@ -71,17 +73,20 @@ static nlohmann::json initialURL(NSDictionary* launchOptions)
         return nullptr;
     if (auto* url = launchOptions->objectForKey<NSURL>(UIApplicationLaunchOptionsURLKey))
         return url->absoluteString();
-    auto* activityDictionary = launchOptions->objectForKey<NSDictionary>(UIApplicationLaunchOptionsUserActivityDictionaryKey);
+    auto* activityDictionary
+        = launchOptions->objectForKey<NSDictionary>(UIApplicationLaunchOptionsUserActivityDictionaryKey);
     if (!activityDictionary)
         return nullptr;
     auto* type = activityDictionary->objectForKey<NSString>(UIApplicationLaunchOptionsUserActivityTypeKey);
     if (!type || type->string() != NSUserActivityTypeBrowsingWeb)
         return nullptr;
-    auto* page = browsedPage(activityDictionary->objectForKey<NSUserActivity>(UIApplicationLaunchOptionsUserActivityKey));
+    auto* page = browsedPage(
+        activityDictionary->objectForKey<NSUserActivity>(UIApplicationLaunchOptionsUserActivityKey));
     return page ? nlohmann::json(page->absoluteString()) : nlohmann::json();
 }
 
-nlohmann::json DeepLinkManager::callMethod(std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId)
+nlohmann::json DeepLinkManager::callMethod(
+    std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId)
 {
     if (method != "getInitialURL")
         return ScriptModule::callMethod(method, args, callbackId);

@@ -19,7 +19,8 @@ public:
         UIApplication*, NSUserActivity*, UIUserActivityRestorationHandler*);
 
     std::string_view name() const override { return "DeepLinkManager"; }
-    nlohmann::json callMethod(std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId) override;
+    nlohmann::json callMethod(
+        std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId) override;
 
 private:
     DeepLinkManager() = default;

@@ -11,7 +11,8 @@ RefPtr<DynamicLinksModule> DynamicLinksModule::create()
 {
     auto module = adoptRef(new DynamicLinksModule);
     module->m_launchObservation = NSNotificationCenter::defaultCenter().addObserverForName(
-        std::string(UIApplicationDidFinishLaunchingNotification), [weakModule = WeakPtr(module.get())](const NSNotification&) {
+        std::string(UIApplicationDidFinishLaunchingNotification),
+        [weakModule = WeakPtr(module.get())](const NSNotification&) {
             if (auto module = weakModule.get())
                 module->didFinishLaunching();
         });

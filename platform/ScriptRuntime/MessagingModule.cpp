@@ -42,7 +42,8 @@ static void updateHeadlessProperty(UIApplication& application)
     if (!view || !view->appProperties()->objectForKey("isHeadless"))
         return;
     auto properties = view->appProperties()->mutableCopy();
-    properties->setObject_forKey(NSNumber::create(application.applicationState() == UIApplicationState::Background), "isHeadless");
+    properties->setObject_forKey(
+        NSNumber::create(application.applicationState() == UIApplicationState::Background), "isHeadless");
     view->setAppProperties(properties.get());
 }
 
@@ -50,7 +51,8 @@ RefPtr<MessagingModule> MessagingModule::create()
 {
     auto module = adoptRef(new MessagingModule);
     module->m_launchObservation = NSNotificationCenter::defaultCenter().addObserverForName(
-        std::string(UIApplicationDidFinishLaunchingNotification), [weakModule = WeakPtr(module.get())](const NSNotification&) {
+        std::string(UIApplicationDidFinishLaunchingNotification),
+        [weakModule = WeakPtr(module.get())](const NSNotification&) {
             if (auto module = weakModule.get())
                 module->didFinishLaunching();
         });
@@ -93,8 +95,10 @@ void MessagingModule::takeOverNotificationCenter()
     if (auto delegate = center->delegate()) {
         m_originalDelegate = delegate.get();
         m_originalDelegateAnswers = {
-            delegate->respondsToSelector("userNotificationCenter:willPresentNotification:withCompletionHandler:"),
-            delegate->respondsToSelector("userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:"),
+            delegate->respondsToSelector(
+                "userNotificationCenter:willPresentNotification:withCompletionHandler:"),
+            delegate->respondsToSelector(
+                "userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:"),
             delegate->respondsToSelector("userNotificationCenter:openSettingsForNotification:"),
         };
     }
@@ -109,7 +113,8 @@ bool MessagingModule::launchedForRemoteNotification() const
 }
 
 void MessagingModule::userNotificationCenter_willPresentNotification_withCompletionHandler(
-    UNUserNotificationCenter* center, UNNotification* notification, UNNotificationPresentationHandler* completionHandler)
+    UNUserNotificationCenter* center, UNNotification* notification,
+    UNNotificationPresentationHandler* completionHandler)
 {
     auto* userInfo = notification->content().userInfo.get();
     bool isMessage = isMessagingServiceMessage(userInfo);
@@ -118,8 +123,10 @@ void MessagingModule::userNotificationCenter_willPresentNotification_withComplet
             sendEvent("message", NSJSONSerialization::JSONWithObject(userInfo));
         completionHandler->call(UNNotificationPresentationOptionNone);
     }
-    if (auto delegate = m_originalDelegate.get(); delegate && m_originalDelegateAnswers.willPresentNotification) {
-        delegate->userNotificationCenter_willPresentNotification_withCompletionHandler(center, notification, completionHandler);
+    if (auto delegate = m_originalDelegate.get();
+        delegate && m_originalDelegateAnswers.willPresentNotification) {
+        delegate->userNotificationCenter_willPresentNotification_withCompletionHandler(
+            center, notification, completionHandler);
         return;
     }
     if (!isMessage)
@@ -127,7 +134,8 @@ void MessagingModule::userNotificationCenter_willPresentNotification_withComplet
 }
 
 void MessagingModule::userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler(
-    UNUserNotificationCenter* center, UNNotificationResponse* response, UNNotificationResponseHandler* completionHandler)
+    UNUserNotificationCenter* center, UNNotificationResponse* response,
+    UNNotificationResponseHandler* completionHandler)
 {
     auto* userInfo = response->notification()->content().userInfo.get();
     if (isMessagingServiceMessage(userInfo)) {
@@ -135,28 +143,35 @@ void MessagingModule::userNotificationCenter_didReceiveNotificationResponse_with
         if (isObserving())
             sendEvent("notificationOpened", NSJSONSerialization::JSONWithObject(userInfo));
     }
-    if (auto delegate = m_originalDelegate.get(); delegate && m_originalDelegateAnswers.didReceiveNotificationResponse) {
-        delegate->userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler(center, response, completionHandler);
+    if (auto delegate = m_originalDelegate.get();
+        delegate && m_originalDelegateAnswers.didReceiveNotificationResponse) {
+        delegate->userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler(
+            center, response, completionHandler);
         return;
     }
     completionHandler->call();
 }
 
-void MessagingModule::userNotificationCenter_openSettingsForNotification(UNUserNotificationCenter* center, UNNotification* notification)
+void MessagingModule::userNotificationCenter_openSettingsForNotification(
+    UNUserNotificationCenter* center, UNNotification* notification)
 {
-    if (auto delegate = m_originalDelegate.get(); delegate && m_originalDelegateAnswers.openSettingsForNotification)
+    if (auto delegate = m_originalDelegate.get();
+        delegate && m_originalDelegateAnswers.openSettingsForNotification)
         delegate->userNotificationCenter_openSettingsForNotification(center, notification);
 }
 
-void MessagingModule::application_didRegisterForRemoteNotificationsWithDeviceToken(UIApplication*, NSData* deviceToken)
+void MessagingModule::application_didRegisterForRemoteNotificationsWithDeviceToken(
+    UIApplication*, NSData* deviceToken)
 {
     if (auto* messaging = FirebaseMessaging::messaging())
         messaging->setAPNSToken(deviceToken);
     auto* application = UIApplication::sharedApplication();
-    answerRegisterRequests({ { "registered", application && application->isRegisteredForRemoteNotifications() } });
+    answerRegisterRequests(
+        { { "registered", application && application->isRegisteredForRemoteNotifications() } });
 }
 
-void MessagingModule::application_didFailToRegisterForRemoteNotificationsWithError(UIApplication*, NSError* error)
+void MessagingModule::application_didFailToRegisterForRemoteNotificationsWithError(
+    UIApplication*, NSError* error)
 {
     answerRegisterRequests({ { "registered", false }, { "error", error->localizedDescription() } });
 }
@@ -169,7 +184,8 @@ void MessagingModule::application_didReceiveRemoteNotification_fetchCompletionHa
     completionHandler->call(UIBackgroundFetchResult::NoData);
 }
 
-void MessagingModule::messaging_didReceiveRegistrationToken(FirebaseMessaging*, const std::string& registrationToken)
+void MessagingModule::messaging_didReceiveRegistrationToken(
+    FirebaseMessaging*, const std::string& registrationToken)
 {
     if (isObserving())
         sendEvent("tokenRefresh", { { "token", registrationToken } });
@@ -196,10 +212,12 @@ void MessagingModule::answerRegisterRequests(const nlohmann::json& answer)
         answerCallback(callbackId, answer);
 }
 
-nlohmann::json MessagingModule::callMethod(std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId)
+nlohmann::json MessagingModule::callMethod(
+    std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId)
 {
     if (method == "registerForRemoteNotifications") {
-        DispatchQueue::main().async([self = RefPtr(this), callbackId] { self->registerForRemoteNotifications(callbackId); });
+        DispatchQueue::main().async(
+            [self = RefPtr(this), callbackId] { self->registerForRemoteNotifications(callbackId); });
         return nullptr;
     }
     if (method == "getInitialNotification") {

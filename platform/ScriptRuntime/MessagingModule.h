@@ -18,21 +18,25 @@ public:
     ~MessagingModule() override;
 
     std::string_view name() const override { return "MessagingModule"; }
-    nlohmann::json callMethod(std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId) override;
+    nlohmann::json callMethod(
+        std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId) override;
 
     void userNotificationCenter_willPresentNotification_withCompletionHandler(
         UNUserNotificationCenter*, UNNotification*, UNNotificationPresentationHandler*) override;
     void userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler(
         UNUserNotificationCenter*, UNNotificationResponse*, UNNotificationResponseHandler*) override;
-    void userNotificationCenter_openSettingsForNotification(UNUserNotificationCenter*, UNNotification*) override;
+    void userNotificationCenter_openSettingsForNotification(
+        UNUserNotificationCenter*, UNNotification*) override;
 
     // As an interceptor of the app-delegate proxy.
-    void application_didRegisterForRemoteNotificationsWithDeviceToken(UIApplication*, NSData* deviceToken) override;
+    void application_didRegisterForRemoteNotificationsWithDeviceToken(
+        UIApplication*, NSData* deviceToken) override;
     void application_didFailToRegisterForRemoteNotificationsWithError(UIApplication*, NSError*) override;
     void application_didReceiveRemoteNotification_fetchCompletionHandler(
         UIApplication*, NSDictionary* userInfo, UIBackgroundFetchCompletionHandler*) override;
 
-    void messaging_didReceiveRegistrationToken(FirebaseMessaging*, const std::string& registrationToken) override;
+    void messaging_didReceiveRegistrationToken(
+        FirebaseMessaging*, const std::string& registrationToken) override;
 
 private:
     MessagingModule() = default;

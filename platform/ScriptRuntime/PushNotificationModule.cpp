@@ -13,9 +13,11 @@
 // The class-level operations announce their news under these names. All but
 // the remote notification carry the script event's body as their user info.
 static constexpr std::string_view registeredNotification = "PushNotificationModuleRegisteredNotification";
-static constexpr std::string_view registrationFailedNotification = "PushNotificationModuleRegistrationFailedNotification";
+static constexpr std::string_view registrationFailedNotification
+    = "PushNotificationModuleRegistrationFailedNotification";
 static constexpr std::string_view responseNotification = "PushNotificationModuleResponseNotification";
-static constexpr std::string_view remoteNotificationNotification = "PushNotificationModuleRemoteNotificationNotification";
+static constexpr std::string_view remoteNotificationNotification
+    = "PushNotificationModuleRemoteNotificationNotification";
 
 // A remote notification on its way to the listening instances. The handler
 // must be answered exactly once, so the poster learns whether anyone took it.
@@ -91,23 +93,26 @@ PushNotificationModule::~PushNotificationModule()
 
 void PushNotificationModule::didRegisterForRemoteNotificationsWithDeviceToken(NSData* deviceToken)
 {
-    announce(registeredNotification, { { "token", deviceToken ? hexadecimalText(deviceToken) : std::string() } });
+    announce(
+        registeredNotification, { { "token", deviceToken ? hexadecimalText(deviceToken) : std::string() } });
 }
 
 void PushNotificationModule::didFailToRegisterForRemoteNotificationsWithError(NSError* error)
 {
-    announce(registrationFailedNotification, {
-        { "message", error->localizedDescription() },
-        { "code", error->code() },
-        { "details", NSJSONSerialization::JSONWithObject(error->userInfo()) },
-    });
+    announce(registrationFailedNotification,
+        {
+            { "message", error->localizedDescription() },
+            { "code", error->code() },
+            { "details", NSJSONSerialization::JSONWithObject(error->userInfo()) },
+        });
 }
 
 void PushNotificationModule::didReceiveRemoteNotification_fetchCompletionHandler(
     NSDictionary* userInfo, UIBackgroundFetchCompletionHandler* completionHandler)
 {
     auto delivery = adoptRef(new RemoteNotificationDelivery(userInfo, completionHandler));
-    NSNotificationCenter::defaultCenter().postNotificationName(remoteNotificationNotification, delivery.get());
+    NSNotificationCenter::defaultCenter().postNotificationName(
+        remoteNotificationNotification, delivery.get());
     // Nobody will ever report this delivery as finished; the system still needs its answer.
     if (!delivery->taken)
         completionHandler->call(UIBackgroundFetchResult::NoData);
@@ -134,8 +139,8 @@ void PushNotificationModule::stopObserving()
 
 void PushNotificationModule::sendAnnouncements(std::string_view notificationName, std::string_view event)
 {
-    m_observations.push_back(NSNotificationCenter::defaultCenter().addObserverForName(std::string(notificationName),
-        [weakThis = WeakPtr(this), event](const NSNotification& notification) {
+    m_observations.push_back(NSNotificationCenter::defaultCenter().addObserverForName(
+        std::string(notificationName), [weakThis = WeakPtr(this), event](const NSNotification& notification) {
             if (auto self = weakThis.get())
                 self->sendEvent(event, NSJSONSerialization::JSONWithObject(notification.userInfo));
         }));
@@ -143,25 +148,27 @@ void PushNotificationModule::sendAnnouncements(std::string_view notificationName
 
 void PushNotificationModule::takeRemoteNotifications()
 {
-    m_observations.push_back(NSNotificationCenter::defaultCenter().addObserverForName(std::string(remoteNotificationNotification),
-        [weakThis = WeakPtr(this)](const NSNotification& notification) {
-            auto self = weakThis.get();
-            auto* delivery = dynamic_cast<RemoteNotificationDelivery*>(notification.object);
-            if (!self || !delivery)
-                return;
-            auto notificationId = NSUUID::UUID()->UUIDString();
-            auto body = NSJSONSerialization::JSONWithObject(delivery->userInfo.get());
-            if (!body.is_object())
-                body = nlohmann::json::object();
-            body["notificationId"] = notificationId;
-            body["remote"] = true;
-            self->m_pendingDeliveries.emplace(notificationId, delivery->handler);
-            delivery->taken = true;
-            self->sendEvent("remoteNotification", std::move(body));
-        }));
+    m_observations.push_back(
+        NSNotificationCenter::defaultCenter().addObserverForName(std::string(remoteNotificationNotification),
+            [weakThis = WeakPtr(this)](const NSNotification& notification) {
+                auto self = weakThis.get();
+                auto* delivery = dynamic_cast<RemoteNotificationDelivery*>(notification.object);
+                if (!self || !delivery)
+                    return;
+                auto notificationId = NSUUID::UUID()->UUIDString();
+                auto body = NSJSONSerialization::JSONWithObject(delivery->userInfo.get());
+                if (!body.is_object())
+                    body = nlohmann::json::object();
+                body["notificationId"] = notificationId;
+                body["remote"] = true;
+                self->m_pendingDeliveries.emplace(notificationId, delivery->handler);
+                delivery->taken = true;
+                self->sendEvent("remoteNotification", std::move(body));
+            }));
 }
 
-void PushNotificationModule::finishRemoteNotification(const std::string& notificationId, UIBackgroundFetchResult result)
+void PushNotificationModule::finishRemoteNotification(
+    const std::string& notificationId, UIBackgroundFetchResult result)
 {
     ASSERT_MAIN_THREAD();
     auto pending = m_pendingDeliveries.extract(notificationId);
@@ -184,17 +191,21 @@ static UIBackgroundFetchResult fetchResult(const nlohmann::json& value)
             return UIBackgroundFetchResult::Failed;
         }
     }
-    throw std::invalid_argument("finishRemoteNotification needs a fetch result of 0 (new data), 1 (no data) or 2 (failed), not "
+    throw std::invalid_argument(
+        "finishRemoteNotification needs a fetch result of 0 (new data), 1 (no data) or 2 (failed), not "
         + value.dump());
 }
 
-nlohmann::json PushNotificationModule::callMethod(std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId)
+nlohmann::json PushNotificationModule::callMethod(
+    std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId)
 {
     if (method == "getInitialNotification") {
         // The launch options never change once the bridge holds them, so the script thread may read them.
         auto bridge = this->bridge();
         auto* launchOptions = bridge ? bridge->launchOptions() : nullptr;
-        auto* payload = launchOptions ? launchOptions->objectForKey<NSDictionary>(UIApplicationLaunchOptionsRemoteNotificationKey) : nullptr;
+        auto* payload = launchOptions
+            ? launchOptions->objectForKey<NSDictionary>(UIApplicationLaunchOptionsRemoteNotificationKey)
+            : nullptr;
         auto notification = payload ? NSJSONSerialization::JSONWithObject(payload) : nlohmann::json();
         if (callbackId)
             answerCallback(*callbackId, notification);
@@ -202,11 +213,11 @@ nlohmann::json PushNotificationModule::callMethod(std::string_view method, const
     }
     if (method == "finishRemoteNotification") {
         if (args.size() < 2 || !args[0].is_string())
-            throw std::invalid_argument("finishRemoteNotification needs a notification id and a fetch result");
+            throw std::invalid_argument(
+                "finishRemoteNotification needs a notification id and a fetch result");
         auto result = fetchResult(args[1]);
-        DispatchQueue::main().async([self = RefPtr(this), notificationId = args[0].get<std::string>(), result] {
-            self->finishRemoteNotification(notificationId, result);
-        });
+        DispatchQueue::main().async([self = RefPtr(this), notificationId = args[0].get<std::string>(),
+                                        result] { self->finishRemoteNotification(notificationId, result); });
         return nullptr;
     }
     if (method == "requestPermissions") {

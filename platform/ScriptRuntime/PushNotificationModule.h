@@ -6,8 +6,6 @@
 
 #include <map>
 
-struct NSNotification;
-
 // Hands push registration outcomes, remote notifications and notification
 // responses to the script side. Each class-level operation announces its
 // news within the call to the instances that listen; nothing is kept for a
@@ -23,11 +21,13 @@ public:
     // The handler becomes the module's: it reports the delivery's outcome
     // once the script side has finished with it, or at once with NoData when
     // no instance listens.
-    static void didReceiveRemoteNotification_fetchCompletionHandler(NSDictionary* userInfo, UIBackgroundFetchCompletionHandler*);
+    static void didReceiveRemoteNotification_fetchCompletionHandler(
+        NSDictionary* userInfo, UIBackgroundFetchCompletionHandler*);
     static void didReceiveNotificationResponse(UNNotificationResponse*);
 
     std::string_view name() const override { return "PushNotificationModule"; }
-    nlohmann::json callMethod(std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId) override;
+    nlohmann::json callMethod(
+        std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId) override;
 
 private:
     PushNotificationModule() = default;

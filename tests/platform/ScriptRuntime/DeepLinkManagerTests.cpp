@@ -1,0 +1,150 @@
+#include "ScriptRuntime/DeepLinkManager.h"
+
+#include "Foundation/NSString.h"
+#include "ScriptedBridge.h"
+#include "UIKit/UIApplication.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using nlohmann::json;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+json linkEvent(std::string url)
+{
+    return { { "event", "url" }, { "body", { { "url", std::move(url) } } } };
+}
+
+RefPtr<NSURL> url(std::string_view text)
+{
+    return NSURL::URLWithString(text);
+}
+
+bool openURL(std::string_view text, NSDictionary* options = nullptr)
+{
+    return DeepLinkManager::application_openURL_options(nullptr, url(text).get(), options);
+}
+
+TEST(DeepLinkManager, OpenedURLsOfAnySchemeReachTheScriptOncePerOpening)
+{
+    ScriptedBridge script;
+    script.listen("DeepLinkManager", { "url" });
+
+    EXPECT_TRUE(openURL("tolmaren://item/42?ref=mail#top"));
+    EXPECT_TRUE(openURL("https://links.tolmaren.app/a%20b", NSDictionary::create().get()));
+    EXPECT_TRUE(openURL("https://links.tolmaren.app/a%20b",
+        NSDictionary::create(
+            { { "UIApplicationOpenURLOptionsSourceApplicationKey", NSString::create("com.example") } })
+            .get()));
+
+    EXPECT_THAT(script.takeLines(),
+        ElementsAre(linkEvent("tolmaren://item/42?ref=mail#top"),
+            linkEvent("https://links.tolmaren.app/a%20b"), linkEvent("https://links.tolmaren.app/a%20b")));
+}
+
+TEST(DeepLinkManager, OnlyWebBrowsingActivitiesCarryALinkAndTheRestorationHandlerIsNeverCalled)
+{
+    ScriptedBridge script;
+    script.listen("DeepLinkManager", { "url" });
+    int restorations = 0;
+    auto restorationHandler = UIUserActivityRestorationHandler::create([&](NSArray*) { ++restorations; });
+
+    struct Case {
+        std::string type;
+        RefPtr<NSURL> webpageURL;
+        UIUserActivityRestorationHandler* handler;
+    };
+    const Case cases[] = {
+        { std::string(NSUserActivityTypeBrowsingWeb), url("https://links.tolmaren.app/item/7"),
+            restorationHandler.get() },
+        { std::string(NSUserActivityTypeBrowsingWeb), url("https://links.tolmaren.app/item/8"), nullptr },
+        { std::string(NSUserActivityTypeBrowsingWeb), nullptr, restorationHandler.get() },
+        { "com.tolmaren.handoff", url("https://links.tolmaren.app/item/9"), restorationHandler.get() },
+        { "com.apple.corespotlightitem", nullptr, nullptr },
+    };
+    for (const auto& [type, webpageURL, handler] : cases) {
+        auto activity = NSUserActivity::create(type, webpageURL);
+        EXPECT_TRUE(DeepLinkManager::application_continueUserActivity_restorationHandler(
+            nullptr, activity.get(), handler))
+            << type;
+    }
+
+    EXPECT_THAT(script.takeLines(),
+        ElementsAre(
+            linkEvent("https://links.tolmaren.app/item/7"), linkEvent("https://links.tolmaren.app/item/8")));
+    EXPECT_EQ(restorations, 0);
+}
+
+TEST(DeepLinkManager, LinksWhileNobodyListensAreDroppedAndNotReplayed)
+{
+    ScriptedBridge script;
+    EXPECT_TRUE(openURL("tolmaren://before-listening"));
+    EXPECT_THAT(script.takeLines(), IsEmpty());
+
+    script.listen("DeepLinkManager", { "url" });
+    EXPECT_THAT(script.takeLines(), IsEmpty());
+    openURL("tolmaren://while-listening");
+    EXPECT_THAT(script.takeLines(), ElementsAre(linkEvent("tolmaren://while-listening")));
+
+    script.stopListening();
+    EXPECT_TRUE(openURL("tolmaren://after-listening"));
+    script.listen("DeepLinkManager", { "url" });
+    EXPECT_THAT(script.takeLines(), IsEmpty());
+}
+
+TEST(DeepLinkManager, InitialURLComesFromTheLaunchOptionsOnly)
+{
+    auto activityOptions = [](std::string type, std::string_view webpage) {
+        return NSDictionary::create({ { std::string(UIApplicationLaunchOptionsUserActivityDictionaryKey),
+            NSDictionary::create({
+                { std::string(UIApplicationLaunchOptionsUserActivityTypeKey), NSString::create(type) },
+                { std::string(UIApplicationLaunchOptionsUserActivityKey),
+                    NSUserActivity::create(type, url(webpage)) },
+            }) } });
+    };
+    struct Case {
+        const char* name;
+        RefPtr<NSDictionary> launchOptions;
+        json expected;
+    };
+    const Case cases[] = {
+        { "launched by a URL",
+            NSDictionary::create(
+                { { std::string(UIApplicationLaunchOptionsURLKey), url("tolmaren://launch") } }),
+            "tolmaren://launch" },
+        { "launched by a universal link",
+            activityOptions(std::string(NSUserActivityTypeBrowsingWeb), "https://links.tolmaren.app/x"),
+            "https://links.tolmaren.app/x" },
+        { "launched by another activity",
+            activityOptions("com.tolmaren.handoff", "https://links.tolmaren.app/y"), nullptr },
+        { "launched for a notification",
+            NSDictionary::create(
+                { { std::string(UIApplicationLaunchOptionsRemoteNotificationKey), NSDictionary::create() } }),
+            nullptr },
+        { "launched plainly", nullptr, nullptr },
+    };
+    for (const auto& [name, launchOptions, expected] : cases) {
+        SCOPED_TRACE(name);
+        ScriptedBridge script(launchOptions.get());
+        script.call("DeepLinkManager", "getInitialURL");
+        script.call("DeepLinkManager", "getInitialURL", json::array(), true);
+        EXPECT_THAT(script.takeLines(),
+            ElementsAre(json { { "result", expected } }, json { { "answer", expected } }));
+    }
+}
+
+TEST(DeepLinkManager, AURLOpenedAfterLaunchIsNeverTheInitialURL)
+{
+    ScriptedBridge script;
+    script.listen("DeepLinkManager", { "url" });
+    openURL("tolmaren://later");
+    script.call("DeepLinkManager", "getInitialURL");
+
+    EXPECT_THAT(
+        script.takeLines(), ElementsAre(linkEvent("tolmaren://later"), json { { "result", nullptr } }));
+}
+
+}

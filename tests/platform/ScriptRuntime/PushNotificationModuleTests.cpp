@@ -1,0 +1,296 @@
+#include "ScriptRuntime/PushNotificationModule.h"
+
+#include "Foundation/NSString.h"
+#include "ScriptedBridge.h"
+#include "UIKit/UIApplication.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <regex>
+
+using nlohmann::json;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+RefPtr<NSDictionary> dictionary(const json& value)
+{
+    return dynamicDowncast<NSDictionary>(NSJSONSerialization::objectWithJSON(value));
+}
+
+json event(std::string name, json body)
+{
+    return { { "event", std::move(name) }, { "body", std::move(body) } };
+}
+
+// The fetch results a handler was called with, in order.
+struct RecordedHandler {
+    std::shared_ptr<std::vector<UIBackgroundFetchResult>> results
+        = std::make_shared<std::vector<UIBackgroundFetchResult>>();
+    RefPtr<UIBackgroundFetchCompletionHandler> handler = UIBackgroundFetchCompletionHandler::create(
+        [results = results](UIBackgroundFetchResult result) { results->push_back(result); });
+};
+
+const std::vector<std::string> allEvents
+    = { "register", "registrationError", "remoteNotification", "localNotificationReceived" };
+
+TEST(PushNotificationModule, DeviceTokensBecomeLowercaseHexadecimalText)
+{
+    ScriptedBridge script;
+    script.listen("PushNotificationModule", { "register" });
+    std::vector<uint8_t> longToken(32);
+    for (size_t i = 0; i < longToken.size(); ++i)
+        longToken[i] = static_cast<uint8_t>(i * 8);
+
+    PushNotificationModule::didRegisterForRemoteNotificationsWithDeviceToken(NSData::create({}).get());
+    PushNotificationModule::didRegisterForRemoteNotificationsWithDeviceToken(
+        NSData::create({ 0x00, 0x01, 0x0f, 0x10, 0xab, 0xff }).get());
+    PushNotificationModule::didRegisterForRemoteNotificationsWithDeviceToken(NSData::create(longToken).get());
+
+    auto lines = script.takeLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], event("register", { { "token", "" } }));
+    EXPECT_EQ(lines[1], event("register", { { "token", "00010f10abff" } }));
+    EXPECT_EQ(lines[2]["body"]["token"], "0008101820283038404850586068707880889098a0a8b0b8c0c8d0d8e0e8f0f8");
+}
+
+TEST(PushNotificationModule, RegistrationErrorsCarryDescriptionCodeAndUserInfo)
+{
+    ScriptedBridge script;
+    script.listen("PushNotificationModule", { "registrationError" });
+    auto error = NSError::create("NSCocoaErrorDomain", 3000,
+        dictionary({
+            { std::string(NSError::localizedDescriptionKey),
+                "no valid aps-environment entitlement string found for application" },
+            { "retry", false },
+        }));
+
+    PushNotificationModule::didFailToRegisterForRemoteNotificationsWithError(error.get());
+
+    EXPECT_THAT(script.takeLines(),
+        ElementsAre(event("registrationError",
+            {
+                { "message", "no valid aps-environment entitlement string found for application" },
+                { "code", 3000 },
+                { "details",
+                    { { std::string(NSError::localizedDescriptionKey),
+                          "no valid aps-environment entitlement string found for application" },
+                        { "retry", false } } },
+            })));
+}
+
+TEST(PushNotificationModule, NewsWhileNobodyListensIsDroppedAndNotReplayed)
+{
+    ScriptedBridge script;
+    auto announceEverything = [] {
+        PushNotificationModule::didRegisterForRemoteNotificationsWithDeviceToken(
+            NSData::create({ 1, 2 }).get());
+        PushNotificationModule::didFailToRegisterForRemoteNotificationsWithError(
+            NSError::create("domain", 1).get());
+        auto notification = UNNotification::create("local-1", NSDate::create(1), {});
+        PushNotificationModule::didReceiveNotificationResponse(
+            UNNotificationResponse::create(notification, std::string(UNNotificationDefaultActionIdentifier))
+                .get());
+    };
+
+    announceEverything();
+    script.listen("PushNotificationModule", allEvents);
+    EXPECT_THAT(script.takeLines(), IsEmpty());
+
+    script.stopListening();
+    announceEverything();
+    script.listen("PushNotificationModule", allEvents);
+    EXPECT_THAT(script.takeLines(), IsEmpty());
+}
+
+TEST(PushNotificationModule,
+    EachRemoteNotificationGetsItsOwnIdAndItsHandlerIsAnsweredOnceWhenTheScriptFinishes)
+{
+    ScriptedBridge script;
+    script.listen("PushNotificationModule", { "remoteNotification" });
+    json const alert
+        = { { "aps", { { "alert", { { "title", "Hello" }, { "body", "World" } } }, { "badge", 3 } } },
+              { "thread", "t-1" } };
+    json const silent = { { "aps", { { "content-available", 1 } } }, { "gcm.message_id", "0:1" } };
+    RecordedHandler first, second;
+
+    PushNotificationModule::didReceiveRemoteNotification_fetchCompletionHandler(
+        dictionary(alert).get(), first.handler.get());
+    PushNotificationModule::didReceiveRemoteNotification_fetchCompletionHandler(
+        dictionary(silent).get(), second.handler.get());
+
+    auto lines = script.takeLines();
+    ASSERT_EQ(lines.size(), 2u);
+    std::string ids[2];
+    for (size_t i = 0; i < 2; ++i) {
+        auto body = lines[i]["body"];
+        ids[i] = body["notificationId"].get<std::string>();
+        EXPECT_TRUE(std::regex_match(
+            ids[i], std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
+            << ids[i];
+        EXPECT_EQ(body["remote"], true);
+        body.erase("notificationId");
+        body.erase("remote");
+        EXPECT_EQ(body, i == 0 ? alert : silent);
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_THAT(*first.results, IsEmpty());
+    EXPECT_THAT(*second.results, IsEmpty());
+
+    script.call("PushNotificationModule", "finishRemoteNotification", { ids[1], 2 });
+    script.call("PushNotificationModule", "finishRemoteNotification", { ids[0], 0 });
+    script.call("PushNotificationModule", "finishRemoteNotification", { ids[0], 1 });
+    script.takeLines();
+
+    EXPECT_THAT(*first.results, ElementsAre(UIBackgroundFetchResult::NewData));
+    EXPECT_THAT(*second.results, ElementsAre(UIBackgroundFetchResult::Failed));
+}
+
+TEST(PushNotificationModule, AFetchResultOtherThanTheThreeIsRefusedAndTheDeliveryStaysOpen)
+{
+    ScriptedBridge script;
+    script.listen("PushNotificationModule", { "remoteNotification" });
+    RecordedHandler delivery;
+    PushNotificationModule::didReceiveRemoteNotification_fetchCompletionHandler(
+        dictionary({ { "k", "v" } }).get(), delivery.handler.get());
+    auto id = script.takeLines().at(0)["body"]["notificationId"].get<std::string>();
+
+    for (const json& args :
+        { json { id, 3 }, json { id, -1 }, json { id, "0" }, json { id }, json { 7, 0 } }) {
+        script.call("PushNotificationModule", "finishRemoteNotification", args);
+        auto lines = script.takeLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].contains("error")) << args;
+    }
+    EXPECT_THAT(*delivery.results, IsEmpty());
+
+    script.call("PushNotificationModule", "finishRemoteNotification", { id, 1 });
+    script.takeLines();
+    EXPECT_THAT(*delivery.results, ElementsAre(UIBackgroundFetchResult::NoData));
+}
+
+TEST(PushNotificationModule, NoHandlerIsLost)
+{
+    RecordedHandler unheard, unfinished;
+    {
+        ScriptedBridge script;
+        PushNotificationModule::didReceiveRemoteNotification_fetchCompletionHandler(
+            dictionary({ { "n", 1 } }).get(), unheard.handler.get());
+        EXPECT_THAT(*unheard.results, ElementsAre(UIBackgroundFetchResult::NoData));
+
+        script.listen("PushNotificationModule", { "remoteNotification" });
+        EXPECT_THAT(script.takeLines(), IsEmpty());
+        PushNotificationModule::didReceiveRemoteNotification_fetchCompletionHandler(
+            dictionary({ { "n", 2 } }).get(), unfinished.handler.get());
+        EXPECT_EQ(script.takeLines().size(), 1u);
+        EXPECT_THAT(*unfinished.results, IsEmpty());
+    }
+    EXPECT_THAT(*unheard.results, ElementsAre(UIBackgroundFetchResult::NoData));
+    EXPECT_THAT(*unfinished.results, ElementsAre(UIBackgroundFetchResult::NoData));
+}
+
+TEST(PushNotificationModule, ResponsesAreDescribedWithTheActionAndTypedText)
+{
+    ScriptedBridge script;
+    script.listen("PushNotificationModule", { "localNotificationReceived" });
+    UNNotificationContent content;
+    content.title = "Order shipped";
+    content.subtitle = "Order 42";
+    content.body = "It arrives on Monday";
+    content.badge = NSNumber::create(int64_t(2));
+    content.sound = "default";
+    content.categoryIdentifier = "ORDER";
+    content.threadIdentifier = "orders";
+    content.userInfo = dictionary({ { "orderId", 42 }, { "aps", { { "alert", "It arrives on Monday" } } } });
+    auto notification = UNNotification::create("request-7", NSDate::create(1700000000.5), content);
+    auto plain = UNNotification::create("request-8", NSDate::create(1700000001), {});
+
+    PushNotificationModule::didReceiveNotificationResponse(
+        UNNotificationResponse::create(notification, std::string(UNNotificationDefaultActionIdentifier))
+            .get());
+    PushNotificationModule::didReceiveNotificationResponse(
+        UNTextInputNotificationResponse::create(notification, "REPLY", "On my way").get());
+    PushNotificationModule::didReceiveNotificationResponse(
+        UNNotificationResponse::create(plain, std::string(UNNotificationDismissActionIdentifier)).get());
+
+    auto description = [&](std::string action) {
+        return json {
+            { "identifier", "request-7" },
+            { "date", 1700000000.5 },
+            { "title", "Order shipped" },
+            { "subtitle", "Order 42" },
+            { "body", "It arrives on Monday" },
+            { "badge", 2 },
+            { "sound", "default" },
+            { "category", "ORDER" },
+            { "thread", "orders" },
+            { "userInfo",
+                { { "orderId", 42 }, { "aps", { { "alert", "It arrives on Monday" } } },
+                    { "userInteraction", 1 }, { "actionIdentifier", action } } },
+            { "actionIdentifier", action },
+        };
+    };
+    auto reply = description("REPLY");
+    reply["userText"] = "On my way";
+    json const dismissal = {
+        { "identifier", "request-8" },
+        { "date", 1700000001.0 },
+        { "title", "" },
+        { "subtitle", "" },
+        { "body", "" },
+        { "badge", nullptr },
+        { "sound", "" },
+        { "category", "" },
+        { "thread", "" },
+        { "userInfo",
+            { { "userInteraction", 1 }, { "actionIdentifier", UNNotificationDismissActionIdentifier } } },
+        { "actionIdentifier", UNNotificationDismissActionIdentifier },
+    };
+    EXPECT_THAT(script.takeLines(),
+        ElementsAre(event("localNotificationReceived",
+                        description(std::string(UNNotificationDefaultActionIdentifier))),
+            event("localNotificationReceived", reply), event("localNotificationReceived", dismissal)));
+}
+
+TEST(PushNotificationModule, InitialNotificationIsTheLaunchPayload)
+{
+    json const payload = { { "aps", { { "alert", "Wake up" } } }, { "orderId", 42 } };
+    struct Case {
+        const char* name;
+        RefPtr<NSDictionary> launchOptions;
+        json expected;
+    };
+    const Case cases[] = {
+        { "launched for a notification",
+            dictionary({ { UIApplicationLaunchOptionsRemoteNotificationKey, payload } }), payload },
+        { "launched by a URL",
+            NSDictionary::create(
+                { { std::string(UIApplicationLaunchOptionsURLKey), NSURL::URLWithString("tolmaren://x") } }),
+            nullptr },
+        { "launched plainly", nullptr, nullptr },
+    };
+    for (const auto& [name, launchOptions, expected] : cases) {
+        SCOPED_TRACE(name);
+        ScriptedBridge script(launchOptions.get());
+        script.call("PushNotificationModule", "getInitialNotification");
+        script.call("PushNotificationModule", "getInitialNotification", json::array(), true);
+        EXPECT_THAT(script.takeLines(),
+            ElementsAre(json { { "result", expected } }, json { { "answer", expected } }));
+    }
+}
+
+TEST(PushNotificationModule, RequestingPermissionRegistersForRemoteNotifications)
+{
+    auto application = UIApplication::createSharedApplication();
+    int registrations = 0;
+    application->setRemoteNotificationRegistrar([&] { ++registrations; });
+    ScriptedBridge script;
+
+    script.call("PushNotificationModule", "requestPermissions", json::array(), true);
+
+    EXPECT_THAT(script.takeLines(), ElementsAre(json { { "answer", { { "granted", true } } } }));
+    EXPECT_EQ(registrations, 1);
+}
+
+}
