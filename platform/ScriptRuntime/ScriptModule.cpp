@@ -9,6 +9,11 @@ nlohmann::json ScriptModule::callMethod(std::string_view method, const nlohmann:
     throw std::invalid_argument("the module " + std::string(name()) + " has no method '" + std::string(method) + "'");
 }
 
+RefPtr<ScriptBridge> ScriptModule::bridge() const
+{
+    return m_bridge.get();
+}
+
 void ScriptModule::attachToBridge(ScriptBridge* bridge)
 {
     m_bridge = bridge;

@@ -29,7 +29,7 @@ protected:
     virtual void startObserving() { }
     virtual void stopObserving() { }
 
-    RefPtr<ScriptBridge> bridge() const { return m_bridge.get(); }
+    RefPtr<ScriptBridge> bridge() const;
     // Queues an event for the script side's listeners.
     void sendEvent(std::string_view event, nlohmann::json body) const;
     // Answers a call's callback, on the script thread, once.

@@ -33,6 +33,8 @@ FeedLine readFeedLine(std::string_view line)
 
 void runEventFeed(std::istream& input)
 {
+    // Reading must not flush standard output: output has its own writer.
+    input.tie(nullptr);
     std::string line;
     for (size_t number = 1; std::getline(input, line); ++number) {
         if (line.find_first_not_of(" \t\r") == std::string::npos)

@@ -1,5 +1,6 @@
 #include "support/AppProcess.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
@@ -64,6 +65,9 @@ AppRun runApp(const std::filesystem::path& executable, const std::vector<std::st
     close(in[0]);
     close(out[1]);
     close(err[1]);
+    // Writes to the child may only take what its pipe has room for: the child
+    // cannot read while it waits for us to read what it wrote.
+    fcntl(in[1], F_SETFL, O_NONBLOCK);
 
     std::string output, errors;
     size_t written = 0;
@@ -78,7 +82,7 @@ AppRun runApp(const std::filesystem::path& executable, const std::vector<std::st
             ssize_t n = write(in[1], input.data() + written, input.size() - written);
             if (n > 0)
                 written += static_cast<size_t>(n);
-            if (n < 0 || written == input.size()) {
+            if ((n < 0 && errno != EAGAIN) || written == input.size()) {
                 close(in[1]);
                 fds[0].fd = -1;
             }

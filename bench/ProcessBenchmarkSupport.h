@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ChildProcess.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// What the benchmarks that start processes share: where the build put those
+// programs, how their output lines are recognised, and their count flags.
+
+inline std::filesystem::path builtApp()
+{
+    return std::filesystem::path(TOLMAREN_APP_DIR) / "Tolmaren";
+}
+inline std::filesystem::path builtBundle()
+{
+    return std::filesystem::path(TOLMAREN_APP_DIR) / "main.jsbundle";
+}
+inline std::filesystem::path builtFloor()
+{
+    return TOLMAREN_FLOOR_PROGRAM;
+}
+
+// Longer than anything a working process takes to answer; a process that
+// takes longer has hung, and the benchmark reports it as a failure.
+inline constexpr std::chrono::milliseconds hangTimeout { 30'000 };
+
+// A benchmark's run could not be measured: the process crashed, hung or said something unexpected.
+struct RunFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// True for an output line whose key `who` ("os", "script", "floor") has the value `what`.
+inline bool lineSays(const std::string& text, std::string_view who, std::string_view what)
+{
+    auto line = nlohmann::json::parse(text, nullptr, false);
+    if (!line.is_object())
+        return false;
+    auto found = line.find(who);
+    return found != line.end() && found->is_string() && found->get_ref<const std::string&>() == what;
+}
+
+inline double millisecondsBetween(ChildProcess::Clock::time_point from, ChildProcess::Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Takes `--name=N` out of the arguments, so that the benchmark library does
+// not see it; `fallback` when it is absent.
+inline size_t takeCountFlag(int& argc, char* argv[], std::string_view name, size_t fallback)
+{
+    auto prefix = "--" + std::string(name) + "=";
+    size_t value = fallback;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument.starts_with(prefix))
+            value = std::strtoul(argv[i] + prefix.size(), nullptr, 10);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return value;
+}
