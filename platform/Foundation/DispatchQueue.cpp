@@ -12,13 +12,15 @@
 // They are never destroyed: a queue's thread may still wait on them while the
 // process exits.
 static std::mutex& s_lock = *new std::mutex;
-static std::condition_variable& s_changed = *new std::condition_variable;
+static std::condition_variable& s_allIdle = *new std::condition_variable;
 static size_t s_outstanding = 0;
 
 static const std::thread::id s_mainThread = std::this_thread::get_id();
 static thread_local const DispatchQueue* t_currentQueue = nullptr;
 
 struct DispatchQueue::State {
+    // Wakes only this queue's thread: a post or a stop for another queue leaves it asleep.
+    std::condition_variable wake;
     std::deque<Task> tasks;
     bool stopping { false };
     std::thread thread;
@@ -56,7 +58,7 @@ DispatchQueue::~DispatchQueue()
     std::scoped_lock locker(s_lock);
     s_outstanding -= m_state->tasks.size();
     m_state->tasks.clear();
-    s_changed.notify_all();
+    notifyIfAllIdle();
 }
 
 bool DispatchQueue::isCurrent() const
@@ -69,7 +71,22 @@ void DispatchQueue::async(Task task)
     std::scoped_lock locker(s_lock);
     m_state->tasks.push_back(std::move(task));
     ++s_outstanding;
-    s_changed.notify_all();
+    m_state->wake.notify_one();
+}
+
+// Called with s_lock held. The main queue hears of it too, for runUntilAllIdle.
+void DispatchQueue::notifyIfAllIdle()
+{
+    if (s_outstanding)
+        return;
+    s_allIdle.notify_all();
+    main().m_state->wake.notify_all();
+}
+
+void DispatchQueue::finishTask()
+{
+    --s_outstanding;
+    notifyIfAllIdle();
 }
 
 void DispatchQueue::run()
@@ -77,7 +94,7 @@ void DispatchQueue::run()
     t_currentQueue = this;
     std::unique_lock locker(s_lock);
     while (true) {
-        s_changed.wait(locker, [&] { return m_state->stopping || !m_state->tasks.empty(); });
+        m_state->wake.wait(locker, [&] { return m_state->stopping || !m_state->tasks.empty(); });
         if (m_state->stopping)
             break;
         auto task = std::move(m_state->tasks.front());
@@ -86,8 +103,7 @@ void DispatchQueue::run()
         task();
         task = nullptr;
         locker.lock();
-        --s_outstanding;
-        s_changed.notify_all();
+        finishTask();
     }
     m_state->stopping = false;
     t_currentQueue = nullptr;
@@ -97,14 +113,14 @@ void DispatchQueue::stop()
 {
     std::scoped_lock locker(s_lock);
     m_state->stopping = true;
-    s_changed.notify_all();
+    m_state->wake.notify_all();
 }
 
 void DispatchQueue::runUntilAllIdle()
 {
     std::unique_lock locker(s_lock);
     while (true) {
-        s_changed.wait(locker, [&] { return !m_state->tasks.empty() || !s_outstanding; });
+        m_state->wake.wait(locker, [&] { return !m_state->tasks.empty() || !s_outstanding; });
         if (m_state->tasks.empty())
             return;
         auto task = std::move(m_state->tasks.front());
@@ -113,15 +129,14 @@ void DispatchQueue::runUntilAllIdle()
         task();
         task = nullptr;
         locker.lock();
-        --s_outstanding;
-        s_changed.notify_all();
+        finishTask();
     }
 }
 
 void DispatchQueue::waitUntilAllIdle()
 {
     std::unique_lock locker(s_lock);
-    s_changed.wait(locker, [] { return !s_outstanding; });
+    s_allIdle.wait(locker, [] { return !s_outstanding; });
 }
 
 bool isMainThread()

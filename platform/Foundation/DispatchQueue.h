@@ -32,6 +32,8 @@ public:
 
 private:
     explicit DispatchQueue(std::string label);
+    static void notifyIfAllIdle();
+    static void finishTask();
     struct State;
     std::unique_ptr<State> m_state;
     std::string m_label;

@@ -12,11 +12,15 @@ namespace fs = std::filesystem;
 static std::mutex s_mainBundleLock;
 static std::string s_mainBundlePathOverride;
 
-static std::string executableFolder()
+// The executable does not move while it runs: look it up once.
+static const std::string& executableFolder()
 {
-    std::error_code error;
-    auto executable = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::current_path().string() : executable.parent_path().string();
+    static const std::string folder = [] {
+        std::error_code error;
+        auto executable = fs::read_symlink("/proc/self/exe", error);
+        return error ? fs::current_path().string() : executable.parent_path().string();
+    }();
+    return folder;
 }
 
 RefPtr<NSBundle> NSBundle::mainBundle()

@@ -66,3 +66,51 @@ TEST(AppProcess, EndsWithAnUncaughtExceptionAndNoLaunchAnswerWhenTheConfiguratio
         EXPECT_TRUE(run.linesWhere("os", "launched").empty()) << contents;
     }
 }
+
+TEST(AppProcess, BadFeedLinesAreReportedOneByOneAndLoseNothingElse)
+{
+    std::string input = "{\"type\":\"idle\"}\n"
+                        "{\"type\":\"open-url\",\"url\":\"tolmaren://one\"}\n"
+                        "{\"type\":\"open-url\",\"url\":\n"
+                        "{\"type\":\"shake\"}\n"
+                        "{\"type\":\"open-url\"}\n"
+                        "{\"type\":\"registration-token\",\"deviceToken\":\"xyz1\"}\n"
+                        "{\"type\":\"open-url\",\"url\":\"not a url\"}\n"
+                        "{\"type\":\"registration-error\",\"code\":\"7\",\"description\":\"d\"}\n"
+                        "{\"type\":\"open-url\",\"url\":\"tolmaren://two\"}\n";
+    auto run = runApp(builtApp(), {}, input);
+    EXPECT_EQ(run.exitStatus, 0);
+    for (int line = 3; line <= 8; ++line)
+        EXPECT_THAT(run.standardError, HasSubstr("line " + std::to_string(line) + " skipped")) << line;
+    EXPECT_THAT(run.standardError, ::testing::Not(HasSubstr("line 9 skipped")));
+    auto urls = run.linesWhere("script", "url");
+    ASSERT_EQ(urls.size(), 2u);
+    EXPECT_EQ(urls[0]["url"], "tolmaren://one");
+    EXPECT_EQ(urls[1]["url"], "tolmaren://two");
+}
+
+TEST(AppProcess, LaunchArgumentsThatAreNotValidAreReportedAndLeftOut)
+{
+    auto run = runApp(builtApp(), { "--verbose", "--launch-notification", "{not json", "--launch-url", "tolmaren://kept" }, "");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_THAT(run.standardError, HasSubstr("'--verbose'"));
+    EXPECT_THAT(run.standardError, HasSubstr("--launch-notification is not a JSON object"));
+    auto initial = run.linesWhere("script", "initial-url");
+    ASSERT_EQ(initial.size(), 1u);
+    EXPECT_EQ(initial[0]["url"], "tolmaren://kept");
+    auto notification = run.linesWhere("script", "initial-notification");
+    ASSERT_EQ(notification.size(), 1u);
+    EXPECT_TRUE(notification[0]["notification"].is_null());
+}
+
+TEST(AppProcess, AnInvalidApplicationIdentifierEndsTheLaunchWithTheLibrarysException)
+{
+    AppFolderCopy app;
+    app.write("FirebaseConfiguration.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>ApplicationID</key><string>1:123:android:0123456789abcdef</string>
+<key>BundleID</key><string>org.tolmaren.app</string></dict></plist>)");
+    auto run = runApp(app.executable(), {}, "");
+    EXPECT_NE(run.exitStatus, 0);
+    EXPECT_THAT(run.standardError, HasSubstr("ApplicationID"));
+    EXPECT_TRUE(run.linesWhere("os", "launched").empty());
+}

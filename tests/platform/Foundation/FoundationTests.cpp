@@ -8,6 +8,9 @@
 #include "Foundation/NSPropertyListSerialization.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
+#include "Foundation/NestingDepth.h"
+
+#include <fstream>
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -56,6 +59,29 @@ TEST(NSPropertyListSerialization, ReadsXMLPropertyListsAndRefusesAnythingElse)
 
     for (auto garbage : { "", "not a plist", "<plist><dict><key>a</key>", "bplist00\xff\xff" })
         EXPECT_EQ(NSPropertyListSerialization::propertyListWithData(garbage), nullptr) << garbage;
+}
+
+TEST(NSPropertyListSerialization, RefusesBinaryListsWhoseTextHoldsAZeroCharacter)
+{
+    for (auto name : { "utf16-key-with-zero.bplist", "utf16-string-with-zero.bplist" }) {
+        std::ifstream file(std::string(TOLMAREN_SOURCE_DIR) + "/fuzz/corpus/property_list/" + name, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << name;
+        EXPECT_EQ(NSPropertyListSerialization::propertyListWithData(bytes), nullptr) << name;
+    }
+}
+
+TEST(NSJSONSerialization, CutsNestingBeyondItsBoundInsteadOfOverflowingTheStack)
+{
+    std::string deep(300000, '[');
+    deep += std::string(300000, ']');
+    auto json = nlohmann::json::parse(deep, nullptr, false);
+    ASSERT_FALSE(json.is_discarded());
+    auto object = NSJSONSerialization::objectWithJSON(json);
+    int depth = 0;
+    for (auto* level = object.get(); auto* array = dynamic_cast<NSArray*>(level); level = array->objects()[0].get())
+        ++depth;
+    EXPECT_EQ(depth, maximumNestingDepth + 1);
 }
 
 TEST(NSJSONSerialization, ConvertsBothWaysKeepingTypes)
