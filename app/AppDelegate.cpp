@@ -22,7 +22,8 @@ void AppDelegate::setWindow(UIWindow* window)
     m_window = window;
 }
 
-bool AppDelegate::application_didFinishLaunchingWithOptions(UIApplication* application, NSDictionary* launchOptions)
+bool AppDelegate::application_didFinishLaunchingWithOptions(
+    UIApplication* application, NSDictionary* launchOptions)
 {
     RefPtr<UIApplication> protectedApplication = application;
     RefPtr<NSDictionary> protectedLaunchOptions = launchOptions;
@@ -68,13 +69,15 @@ bool AppDelegate::application_openURL_options(UIApplication* application, NSURL*
     return DeepLinkManager::application_openURL_options(application, url, options);
 }
 
-bool AppDelegate::application_continueUserActivity_restorationHandler(
-    UIApplication* application, NSUserActivity* userActivity, UIUserActivityRestorationHandler* restorationHandler)
+bool AppDelegate::application_continueUserActivity_restorationHandler(UIApplication* application,
+    NSUserActivity* userActivity, UIUserActivityRestorationHandler* restorationHandler)
 {
-    return DeepLinkManager::application_continueUserActivity_restorationHandler(application, userActivity, restorationHandler);
+    return DeepLinkManager::application_continueUserActivity_restorationHandler(
+        application, userActivity, restorationHandler);
 }
 
-void AppDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken(UIApplication*, NSData* deviceToken)
+void AppDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken(
+    UIApplication*, NSData* deviceToken)
 {
     PushNotificationModule::didRegisterForRemoteNotificationsWithDeviceToken(deviceToken);
 }
@@ -98,7 +101,8 @@ void AppDelegate::userNotificationCenter_willPresentNotification_withCompletionH
 }
 
 void AppDelegate::userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler(
-    UNUserNotificationCenter*, UNNotificationResponse* response, UNNotificationResponseHandler* completionHandler)
+    UNUserNotificationCenter*, UNNotificationResponse* response,
+    UNNotificationResponseHandler* completionHandler)
 {
     PushNotificationModule::didReceiveNotificationResponse(response);
     completionHandler->call();

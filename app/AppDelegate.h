@@ -21,7 +21,8 @@ public:
     bool application_continueUserActivity_restorationHandler(
         UIApplication*, NSUserActivity*, UIUserActivityRestorationHandler*) override;
 
-    void application_didRegisterForRemoteNotificationsWithDeviceToken(UIApplication*, NSData* deviceToken) override;
+    void application_didRegisterForRemoteNotificationsWithDeviceToken(
+        UIApplication*, NSData* deviceToken) override;
     void application_didFailToRegisterForRemoteNotificationsWithError(UIApplication*, NSError*) override;
     void application_didReceiveRemoteNotification_fetchCompletionHandler(
         UIApplication*, NSDictionary* userInfo, UIBackgroundFetchCompletionHandler*) override;

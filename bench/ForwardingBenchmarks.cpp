@@ -45,7 +45,7 @@ Arguments makeArguments()
         { { "UIApplicationOpenURLOptionsSourceApplicationKey", NSString::create("com.example.browser") } });
     arguments.activity = NSUserActivity::create(std::string(NSUserActivityTypeBrowsingWeb),
         NSURL::URLWithString("https://tolmaren.example/orders/42"));
-    arguments.restorationHandler = UIUserActivityRestorationHandler::create([](NSArray*) { });
+    arguments.restorationHandler = UIUserActivityRestorationHandler::create([](NSArray*) {});
     arguments.deviceToken = NSData::create(
         { 0x0f, 0x1e, 0x2d, 0x3c, 0x4b, 0x5a, 0x69, 0x78, 0x87, 0x96, 0xa5, 0xb4, 0xc3, 0xd2, 0xe1, 0xf0,
             0x0f, 0x1e, 0x2d, 0x3c, 0x4b, 0x5a, 0x69, 0x78, 0x87, 0x96, 0xa5, 0xb4, 0xc3, 0xd2, 0xe1, 0xf0 });
@@ -55,7 +55,7 @@ Arguments makeArguments()
     arguments.userInfo = NSDictionary::create(
         { { "aps", NSDictionary::create({ { "content-available", NSNumber::create(int64_t { 1 }) } }) } });
     arguments.fetchCompletionHandler
-        = UIBackgroundFetchCompletionHandler::create([](UIBackgroundFetchResult) { });
+        = UIBackgroundFetchCompletionHandler::create([](UIBackgroundFetchResult) {});
 
     UNNotificationContent content;
     content.title = "Order shipped";
@@ -64,15 +64,14 @@ Arguments makeArguments()
     auto notification = UNNotification::create("order-42", NSDate::create(1700000000), std::move(content));
     arguments.response
         = UNNotificationResponse::create(notification, std::string(UNNotificationDefaultActionIdentifier));
-    arguments.responseHandler = UNNotificationResponseHandler::create([] { });
+    arguments.responseHandler = UNNotificationResponseHandler::create([] {});
     return arguments;
 }
 
 // Times `call` and reports the heap allocations of one call. Allocations are
 // counted over a fixed number of calls outside the timed loop, after a first
 // call has made whatever a process makes only once.
-template<typename Call>
-void measure(benchmark::State& state, Call call)
+template <typename Call> void measure(benchmark::State& state, Call call)
 {
     static constexpr int countedCalls = 100;
     call();
@@ -87,8 +86,7 @@ void measure(benchmark::State& state, Call call)
     state.counters["allocations"] = allocations;
 }
 
-template<typename Call>
-void add(std::string name, Call call)
+template <typename Call> void add(std::string name, Call call)
 {
     benchmark::RegisterBenchmark(name.c_str(), [call](benchmark::State& state) { measure(state, call); });
 }

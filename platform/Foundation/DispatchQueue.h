@@ -48,5 +48,6 @@ bool isMainThread();
 #else
 [[noreturn]] void reportWrongThread(const char* function, const char* expected);
 #define ASSERT_MAIN_THREAD() (isMainThread() ? (void)0 : reportWrongThread(__func__, "the main thread"))
-#define ASSERT_ON_QUEUE(queue) ((queue).isCurrent() ? (void)0 : reportWrongThread(__func__, (queue).label().c_str()))
+#define ASSERT_ON_QUEUE(queue)                                                                               \
+    ((queue).isCurrent() ? (void)0 : reportWrongThread(__func__, (queue).label().c_str()))
 #endif

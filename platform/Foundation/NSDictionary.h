@@ -12,11 +12,16 @@ class NSDictionary : public objc::Object {
 public:
     using Entries = std::map<std::string, RefPtr<objc::Object>, std::less<>>;
 
-    static RefPtr<NSDictionary> create(Entries entries = {}) { return adoptRef(new NSDictionary(std::move(entries))); }
+    static RefPtr<NSDictionary> create(Entries entries = {})
+    {
+        return adoptRef(new NSDictionary(std::move(entries)));
+    }
 
     objc::Object* objectForKey(std::string_view key) const;
-    template<typename T>
-    T* objectForKey(std::string_view key) const { return dynamic_cast<T*>(objectForKey(key)); }
+    template <typename T> T* objectForKey(std::string_view key) const
+    {
+        return dynamic_cast<T*>(objectForKey(key));
+    }
 
     const Entries& entries() const { return m_entries; }
     size_t count() const { return m_entries.size(); }

@@ -21,10 +21,12 @@ RefPtr<objc::Object> NSNotificationCenter::addObserverForName(std::string name, 
 void NSNotificationCenter::removeObserver(objc::Object* token)
 {
     std::scoped_lock locker(m_lock);
-    std::erase_if(m_registrations, [token](const auto& registration) { return registration.token.get() == token; });
+    std::erase_if(
+        m_registrations, [token](const auto& registration) { return registration.token.get() == token; });
 }
 
-void NSNotificationCenter::postNotificationName(std::string_view name, objc::Object* object, NSDictionary* userInfo)
+void NSNotificationCenter::postNotificationName(
+    std::string_view name, objc::Object* object, NSDictionary* userInfo)
 {
     std::vector<std::shared_ptr<Observer>> observers;
     {

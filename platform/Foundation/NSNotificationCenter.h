@@ -25,7 +25,8 @@ public:
     // Answers a token; the observer stays until the token is passed to removeObserver.
     RefPtr<objc::Object> addObserverForName(std::string name, Observer);
     void removeObserver(objc::Object* token);
-    void postNotificationName(std::string_view name, objc::Object* object = nullptr, NSDictionary* userInfo = nullptr);
+    void postNotificationName(
+        std::string_view name, objc::Object* object = nullptr, NSDictionary* userInfo = nullptr);
 
 private:
     NSNotificationCenter() = default;

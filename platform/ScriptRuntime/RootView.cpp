@@ -10,7 +10,8 @@ static int nextRootTag()
     return ++last;
 }
 
-RefPtr<RootView> RootView::create(ScriptBridge* bridge, std::string componentName, NSDictionary* initialProperties)
+RefPtr<RootView> RootView::create(
+    ScriptBridge* bridge, std::string componentName, NSDictionary* initialProperties)
 {
     auto view = adoptRef(new RootView(bridge, std::move(componentName), initialProperties));
     view->runApplication();

@@ -27,8 +27,8 @@ public:
     void stopObserving(const std::string& module) override { setObserving(module, false); }
     void reportScriptError(std::string message) override { NSLog("Script error: " + message); }
 
-    nlohmann::json callModule(const std::string& module, const std::string& method, const nlohmann::json& args,
-        std::optional<uint64_t> callbackId) override
+    nlohmann::json callModule(const std::string& module, const std::string& method,
+        const nlohmann::json& args, std::optional<uint64_t> callbackId) override
     {
         return find(module).callMethod(method, args, callbackId);
     }
@@ -165,10 +165,11 @@ void ScriptBridge::reload()
 
 void ScriptBridge::enqueueEvent(std::string module, std::string event, nlohmann::json body)
 {
-    m_scriptQueue->async([this, module = std::move(module), event = std::move(event), body = std::move(body)] {
-        if (m_engine)
-            m_engine->emit(module, event, body);
-    });
+    m_scriptQueue->async(
+        [this, module = std::move(module), event = std::move(event), body = std::move(body)] {
+            if (m_engine)
+                m_engine->emit(module, event, body);
+        });
 }
 
 void ScriptBridge::enqueueCallback(uint64_t callbackId, nlohmann::json value)

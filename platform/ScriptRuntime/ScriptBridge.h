@@ -29,8 +29,7 @@ public:
     // Asks the delegate for the script's location again and loads the script anew.
     void reload();
 
-    template<typename Module>
-    Module* module() const;
+    template <typename Module> Module* module() const;
     const std::vector<RefPtr<ScriptModule>>& modules() const { return m_modules; }
 
     // Called by modules: queues work for the script side.
@@ -54,8 +53,7 @@ private:
     std::unique_ptr<DispatchQueue> m_scriptQueue;
 };
 
-template<typename Module>
-Module* ScriptBridge::module() const
+template <typename Module> Module* ScriptBridge::module() const
 {
     for (const auto& module : m_modules) {
         if (auto* found = dynamic_cast<Module*>(module.get()))

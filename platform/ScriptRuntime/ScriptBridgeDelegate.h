@@ -12,8 +12,7 @@ public:
     // at each reload, on the main thread. Nil means there is no bundle.
     virtual RefPtr<NSURL> scriptURLForBridge(ScriptBridge*) = 0;
 
-    template<typename T>
-    static void collectAnsweredSelectors(std::vector<std::string_view>& selectors)
+    template <typename T> static void collectAnsweredSelectors(std::vector<std::string_view>& selectors)
     {
         selectors.push_back("scriptURLForBridge:");
     }

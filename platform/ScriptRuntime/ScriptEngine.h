@@ -15,7 +15,8 @@ public:
     class Host {
     public:
         virtual ~Host() = default;
-        // console.log(a, b) gives "a b": strings as they are, errors as "Name: message", other values as JSON.
+        // console.log(a, b) gives "a b": strings as they are, errors as "Name: message", other values as
+        // JSON.
         virtual void consoleLine(std::string line) = 0;
         // The module's first listener was added / its last listener was removed.
         virtual void startObserving(std::string const& module) = 0;

@@ -4,9 +4,11 @@
 
 #include <stdexcept>
 
-nlohmann::json ScriptModule::callMethod(std::string_view method, const nlohmann::json&, std::optional<uint64_t>)
+nlohmann::json ScriptModule::callMethod(
+    std::string_view method, const nlohmann::json&, std::optional<uint64_t>)
 {
-    throw std::invalid_argument("the module " + std::string(name()) + " has no method '" + std::string(method) + "'");
+    throw std::invalid_argument(
+        "the module " + std::string(name()) + " has no method '" + std::string(method) + "'");
 }
 
 RefPtr<ScriptBridge> ScriptModule::bridge() const

@@ -17,7 +17,8 @@ public:
     virtual std::string_view name() const = 0;
     // Runtime.modules.<name>.<method>(...args) from the script side; throws
     // std::exception for a method it does not have or arguments it cannot use.
-    virtual nlohmann::json callMethod(std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId);
+    virtual nlohmann::json callMethod(
+        std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId);
 
     void attachToBridge(ScriptBridge*);
     void setObserving(bool);

@@ -7,7 +7,8 @@ void setUpScriptRuntime(UIApplication*, bool)
     ASSERT_MAIN_THREAD();
 }
 
-RefPtr<RootView> createRootView(ScriptBridge* bridge, std::string_view componentName, NSDictionary* initialProperties, bool)
+RefPtr<RootView> createRootView(
+    ScriptBridge* bridge, std::string_view componentName, NSDictionary* initialProperties, bool)
 {
     return RootView::create(bridge, std::string(componentName), initialProperties);
 }

@@ -10,4 +10,5 @@ void setUpScriptRuntime(UIApplication*, bool enableConcurrentRendering);
 
 // Makes the root view that shows `componentName`, and asks the bridge to run
 // that component with `initialProperties` once its script has loaded.
-RefPtr<RootView> createRootView(ScriptBridge*, std::string_view componentName, NSDictionary* initialProperties, bool enableFabric);
+RefPtr<RootView> createRootView(
+    ScriptBridge*, std::string_view componentName, NSDictionary* initialProperties, bool enableFabric);

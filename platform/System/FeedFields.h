@@ -11,6 +11,8 @@ struct FeedFieldError {
 
 // The field `name` of a feed line, which must be present and of `type`
 // (an integer type accepts any whole number). Throws FeedFieldError.
-const nlohmann::json& requireField(const nlohmann::json& line, const char* name, nlohmann::json::value_t type);
+const nlohmann::json& requireField(
+    const nlohmann::json& line, const char* name, nlohmann::json::value_t type);
 // The same for a field that may be absent or null, which gives nullptr.
-const nlohmann::json* optionalField(const nlohmann::json& line, const char* name, nlohmann::json::value_t type);
+const nlohmann::json* optionalField(
+    const nlohmann::json& line, const char* name, nlohmann::json::value_t type);

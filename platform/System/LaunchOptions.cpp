@@ -30,19 +30,23 @@ RefPtr<NSDictionary> launchOptionsFromArguments(int argc, char* argv[])
                 if (!webpageURL)
                     NSLog("launch: the URL of --launch-activity is not valid; the activity has none");
             }
-            options->setObject_forKey(NSDictionary::create({
-                                          { std::string(UIApplicationLaunchOptionsUserActivityTypeKey), NSString::create(type) },
-                                          { std::string(UIApplicationLaunchOptionsUserActivityKey), NSUserActivity::create(type, webpageURL) },
-                                      }),
+            options->setObject_forKey(
+                NSDictionary::create({
+                    { std::string(UIApplicationLaunchOptionsUserActivityTypeKey), NSString::create(type) },
+                    { std::string(UIApplicationLaunchOptionsUserActivityKey),
+                        NSUserActivity::create(type, webpageURL) },
+                }),
                 std::string(UIApplicationLaunchOptionsUserActivityDictionaryKey));
         } else if (argument == "--launch-notification" && hasValue) {
             auto payload = nlohmann::json::parse(argv[++i], nullptr, false);
             if (payload.is_object())
-                options->setObject_forKey(NSJSONSerialization::objectWithJSON(payload), std::string(UIApplicationLaunchOptionsRemoteNotificationKey));
+                options->setObject_forKey(NSJSONSerialization::objectWithJSON(payload),
+                    std::string(UIApplicationLaunchOptionsRemoteNotificationKey));
             else
                 NSLog("launch: --launch-notification is not a JSON object; launching without it");
         } else {
-            NSLog("launch: ignoring the argument '" + std::string(argument) + "' (unknown, or missing its value)");
+            NSLog("launch: ignoring the argument '" + std::string(argument)
+                + "' (unknown, or missing its value)");
         }
     }
     if (!options->count())

@@ -16,10 +16,12 @@ static std::string pushEnvironment()
     auto bundle = NSBundle::mainBundle();
     auto name = bundle->objectForInfoDictionaryKey("CFBundleExecutable");
     auto* executable = dynamic_cast<NSString*>(name);
-    std::ifstream file(bundle->bundlePath() + "/" + (executable ? executable->string() : "Tolmaren") + ".entitlements");
+    std::ifstream file(
+        bundle->bundlePath() + "/" + (executable ? executable->string() : "Tolmaren") + ".entitlements");
     std::stringstream bytes;
     bytes << file.rdbuf();
-    auto entitlements = dynamicDowncast<NSDictionary>(NSPropertyListSerialization::propertyListWithData(bytes.str()));
+    auto entitlements
+        = dynamicDowncast<NSDictionary>(NSPropertyListSerialization::propertyListWithData(bytes.str()));
     auto* environment = entitlements ? entitlements->objectForKey<NSString>("aps-environment") : nullptr;
     return environment ? environment->string() : std::string();
 }
@@ -47,15 +49,22 @@ void installRemoteNotificationRegistrar(UIApplication& application)
             if (environment.empty()) {
                 auto error = NSError::create("NSCocoaErrorDomain", 3000,
                     NSDictionary::create({ { std::string(NSError::localizedDescriptionKey),
-                        NSString::create("no valid \"aps-environment\" entitlement string found for application") } }));
-                if (target && target->respondsToSelector("application:didFailToRegisterForRemoteNotificationsWithError:"))
-                    target->application_didFailToRegisterForRemoteNotificationsWithError(application, error.get());
+                        NSString::create(
+                            "no valid \"aps-environment\" entitlement string found for application") } }));
+                if (target
+                    && target->respondsToSelector(
+                        "application:didFailToRegisterForRemoteNotificationsWithError:"))
+                    target->application_didFailToRegisterForRemoteNotificationsWithError(
+                        application, error.get());
                 return;
             }
             application->setRegisteredForRemoteNotifications(true);
             auto token = deviceTokenFor(NSBundle::mainBundle()->bundleIdentifier());
-            if (target && target->respondsToSelector("application:didRegisterForRemoteNotificationsWithDeviceToken:"))
-                target->application_didRegisterForRemoteNotificationsWithDeviceToken(application, token.get());
+            if (target
+                && target->respondsToSelector(
+                    "application:didRegisterForRemoteNotificationsWithDeviceToken:"))
+                target->application_didRegisterForRemoteNotificationsWithDeviceToken(
+                    application, token.get());
         });
     });
 }

@@ -28,7 +28,8 @@ RefPtr<NSURL> requireURL(const Json& line, const char* name)
 
 RefPtr<NSDictionary> dictionaryField(const Json& line, const char* name, bool required)
 {
-    const Json* value = required ? &requireField(line, name, Type::object) : optionalField(line, name, Type::object);
+    const Json* value
+        = required ? &requireField(line, name, Type::object) : optionalField(line, name, Type::object);
     return value ? dynamicDowncast<NSDictionary>(NSJSONSerialization::objectWithJSON(*value)) : nullptr;
 }
 
@@ -91,7 +92,8 @@ std::function<void()> openURL(const Json& line)
     return [url, options] {
         bool answer = false;
         if (auto* target = callbackTarget("application:openURL:options:"))
-            answer = target->application_openURL_options(UIApplication::sharedApplication(), url.get(), options.get());
+            answer = target->application_openURL_options(
+                UIApplication::sharedApplication(), url.get(), options.get());
         writeSystemLine("answer", { { "to", "open-url" }, { "value", answer } });
     };
 }
@@ -105,7 +107,8 @@ std::function<void()> continueActivity(const Json& line)
     auto activity = NSUserActivity::create(type, webpageURL);
     return [activity] {
         bool answer = false;
-        auto restorationHandler = UIUserActivityRestorationHandler::create([](NSArray*) { writeSystemLine("restoration-handler-called"); });
+        auto restorationHandler = UIUserActivityRestorationHandler::create(
+            [](NSArray*) { writeSystemLine("restoration-handler-called"); });
         if (auto* target = callbackTarget("application:continueUserActivity:restorationHandler:"))
             answer = target->application_continueUserActivity_restorationHandler(
                 UIApplication::sharedApplication(), activity.get(), restorationHandler.get());
@@ -115,11 +118,13 @@ std::function<void()> continueActivity(const Json& line)
 
 std::function<void()> registrationToken(const Json& line)
 {
-    auto token = NSData::create(hexadecimalBytes(requireField(line, "deviceToken", Type::string).get<std::string>()));
+    auto token = NSData::create(
+        hexadecimalBytes(requireField(line, "deviceToken", Type::string).get<std::string>()));
     return [token] {
         UIApplication::sharedApplication()->setRegisteredForRemoteNotifications(true);
         if (auto* target = callbackTarget("application:didRegisterForRemoteNotificationsWithDeviceToken:"))
-            target->application_didRegisterForRemoteNotificationsWithDeviceToken(UIApplication::sharedApplication(), token.get());
+            target->application_didRegisterForRemoteNotificationsWithDeviceToken(
+                UIApplication::sharedApplication(), token.get());
     };
 }
 
@@ -133,7 +138,8 @@ std::function<void()> registrationError(const Json& line)
     auto error = NSError::create("NSCocoaErrorDomain", code, details);
     return [error] {
         if (auto* target = callbackTarget("application:didFailToRegisterForRemoteNotificationsWithError:"))
-            target->application_didFailToRegisterForRemoteNotificationsWithError(UIApplication::sharedApplication(), error.get());
+            target->application_didFailToRegisterForRemoteNotificationsWithError(
+                UIApplication::sharedApplication(), error.get());
     };
 }
 
@@ -154,10 +160,12 @@ std::function<void()> presentNotification(const Json& line)
 {
     auto notification = notificationField(line);
     return [notification] {
-        auto handler = UNNotificationPresentationHandler::create([](UNNotificationPresentationOptions options) {
-            writeSystemLine("presentation-options", { { "value", options } });
-        });
-        UNUserNotificationCenter::currentNotificationCenter()->presentNotification(notification.get(), handler.get());
+        auto handler
+            = UNNotificationPresentationHandler::create([](UNNotificationPresentationOptions options) {
+                  writeSystemLine("presentation-options", { { "value", options } });
+              });
+        UNUserNotificationCenter::currentNotificationCenter()->presentNotification(
+            notification.get(), handler.get());
     };
 }
 
@@ -167,7 +175,8 @@ std::function<void()> notificationResponse(const Json& line)
     auto notification = notificationField(line);
     RefPtr<UNNotificationResponse> response;
     if (auto* userText = optionalField(line, "userText", Type::string))
-        response = UNTextInputNotificationResponse::create(notification, action, userText->get<std::string>());
+        response
+            = UNTextInputNotificationResponse::create(notification, action, userText->get<std::string>());
     else
         response = UNNotificationResponse::create(notification, action);
     return [response] {
@@ -198,9 +207,12 @@ void terminateApplication()
 {
     ASSERT_MAIN_THREAD();
     auto* application = UIApplication::sharedApplication();
-    if (auto* delegate = application->delegate(); delegate && delegate->respondsToSelector("applicationWillTerminate:"))
+    if (auto* delegate = application->delegate();
+        delegate && delegate->respondsToSelector("applicationWillTerminate:"))
         delegate->applicationWillTerminate(application);
-    NSNotificationCenter::defaultCenter().postNotificationName(UIApplicationWillTerminateNotification, application);
-    writeSystemLine("terminated", { { "orientationNotifications", UIDevice::currentDevice()->orientationNotificationRequests() } });
+    NSNotificationCenter::defaultCenter().postNotificationName(
+        UIApplicationWillTerminateNotification, application);
+    writeSystemLine("terminated",
+        { { "orientationNotifications", UIDevice::currentDevice()->orientationNotificationRequests() } });
     DispatchQueue::main().stop();
 }

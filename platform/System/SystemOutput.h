@@ -3,4 +3,5 @@
 #include <nlohmann/json.hpp>
 
 // Writes what the simulated system did as one output line, {"os":what,...}.
-void writeSystemLine(std::string_view what, nlohmann::ordered_json details = nlohmann::ordered_json::object());
+void writeSystemLine(
+    std::string_view what, nlohmann::ordered_json details = nlohmann::ordered_json::object());

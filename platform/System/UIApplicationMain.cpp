@@ -23,7 +23,8 @@ static void reportUncaughtException()
         try {
             std::rethrow_exception(exception);
         } catch (const NSException& uncaught) {
-            message = "*** Terminating app due to uncaught exception '" + uncaught.name() + "', reason: '" + uncaught.reason() + "'";
+            message = "*** Terminating app due to uncaught exception '" + uncaught.name() + "', reason: '"
+                + uncaught.reason() + "'";
         } catch (const std::exception& uncaught) {
             message += ": " + std::string(uncaught.what());
         } catch (...) {
@@ -61,19 +62,22 @@ static void launch(UIApplication& application, RefPtr<NSDictionary> launchOption
         bool answer = delegate->application_didFinishLaunchingWithOptions(&application, launchOptions.get());
         writeSystemLine("launched", { { "answer", answer }, { "window", describeWindow(delegate) } });
     }
-    NSNotificationCenter::defaultCenter().postNotificationName(UIApplicationDidFinishLaunchingNotification, &application);
+    NSNotificationCenter::defaultCenter().postNotificationName(
+        UIApplicationDidFinishLaunchingNotification, &application);
 }
 
 int UIApplicationMain(int argc, char* argv[], const char* principalClassName, const char* delegateClassName)
 {
     std::set_terminate(reportUncaughtException);
     if (principalClassName)
-        NSException::raise("NSInternalInconsistencyException", "This system has no application classes of its own; pass nil.");
+        NSException::raise("NSInternalInconsistencyException",
+            "This system has no application classes of its own; pass nil.");
 
     auto launchOptions = launchOptionsFromArguments(argc, argv);
     auto application = UIApplication::createSharedApplication();
     auto* delegateClass = delegateClassName ? objc::Class::named(delegateClassName) : nullptr;
-    auto delegate = delegateClass ? dynamicDowncast<UIApplicationDelegate>(delegateClass->createInstance()) : nullptr;
+    auto delegate
+        = delegateClass ? dynamicDowncast<UIApplicationDelegate>(delegateClass->createInstance()) : nullptr;
     if (!delegate)
         NSException::raise("NSInternalInconsistencyException",
             "Unable to instantiate the UIApplication delegate instance. No class named "

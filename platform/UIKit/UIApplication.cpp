@@ -16,7 +16,8 @@ UIApplication* UIApplication::sharedApplication()
 RefPtr<UIApplication> UIApplication::createSharedApplication()
 {
     if (s_sharedApplication)
-        NSException::raise("NSInternalInconsistencyException", "There can only be one UIApplication instance.");
+        NSException::raise(
+            "NSInternalInconsistencyException", "There can only be one UIApplication instance.");
     s_sharedApplication = new UIApplication;
     return s_sharedApplication;
 }

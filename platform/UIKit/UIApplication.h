@@ -13,15 +13,21 @@ enum class UIApplicationState {
     Background,
 };
 
-inline constexpr std::string_view UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
-inline constexpr std::string_view UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+inline constexpr std::string_view UIApplicationDidFinishLaunchingNotification
+    = "UIApplicationDidFinishLaunchingNotification";
+inline constexpr std::string_view UIApplicationWillTerminateNotification
+    = "UIApplicationWillTerminateNotification";
 
 inline constexpr std::string_view UIApplicationLaunchOptionsURLKey = "UIApplicationLaunchOptionsURLKey";
-inline constexpr std::string_view UIApplicationLaunchOptionsUserActivityDictionaryKey = "UIApplicationLaunchOptionsUserActivityDictionaryKey";
-inline constexpr std::string_view UIApplicationLaunchOptionsUserActivityTypeKey = "UIApplicationLaunchOptionsUserActivityTypeKey";
-inline constexpr std::string_view UIApplicationLaunchOptionsRemoteNotificationKey = "UIApplicationLaunchOptionsRemoteNotificationKey";
+inline constexpr std::string_view UIApplicationLaunchOptionsUserActivityDictionaryKey
+    = "UIApplicationLaunchOptionsUserActivityDictionaryKey";
+inline constexpr std::string_view UIApplicationLaunchOptionsUserActivityTypeKey
+    = "UIApplicationLaunchOptionsUserActivityTypeKey";
+inline constexpr std::string_view UIApplicationLaunchOptionsRemoteNotificationKey
+    = "UIApplicationLaunchOptionsRemoteNotificationKey";
 // The key under which a user-activity dictionary carries the activity itself.
-inline constexpr std::string_view UIApplicationLaunchOptionsUserActivityKey = "UIApplicationLaunchOptionsUserActivityKey";
+inline constexpr std::string_view UIApplicationLaunchOptionsUserActivityKey
+    = "UIApplicationLaunchOptionsUserActivityKey";
 
 // The running app: one per process, made by UIApplicationMain.
 class UIApplication final : public UIResponder {
@@ -35,7 +41,10 @@ public:
 
     // Where application callbacks are sent: the delegate, or an interposer
     // that a library has put in front of it and that forwards to it.
-    UIApplicationDelegate* delegateForCallbacks() const { return m_interposer ? m_interposer.get() : delegate(); }
+    UIApplicationDelegate* delegateForCallbacks() const
+    {
+        return m_interposer ? m_interposer.get() : delegate();
+    }
     void setCallbackInterposer(UIApplicationDelegate* interposer) { m_interposer = interposer; }
 
     UIApplicationState applicationState() const { return m_state; }
@@ -49,7 +58,10 @@ public:
     void registerForRemoteNotifications();
     bool isRegisteredForRemoteNotifications() const { return m_registered; }
     // The system's side of registration.
-    void setRemoteNotificationRegistrar(std::function<void()> registrar) { m_registrar = std::move(registrar); }
+    void setRemoteNotificationRegistrar(std::function<void()> registrar)
+    {
+        m_registrar = std::move(registrar);
+    }
     void setRegisteredForRemoteNotifications(bool registered) { m_registered = registered; }
 
 private:

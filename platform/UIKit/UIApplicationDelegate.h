@@ -42,11 +42,11 @@ public:
     }
     virtual UIWindow* window() const { return nullptr; }
 
-    template<typename T>
-    static void collectAnsweredSelectors(std::vector<std::string_view>& selectors)
+    template <typename T> static void collectAnsweredSelectors(std::vector<std::string_view>& selectors)
     {
         using P = UIApplicationDelegate;
-        OBJC_OPTIONAL_METHOD(P, application_didFinishLaunchingWithOptions, "application:didFinishLaunchingWithOptions:");
+        OBJC_OPTIONAL_METHOD(
+            P, application_didFinishLaunchingWithOptions, "application:didFinishLaunchingWithOptions:");
         OBJC_OPTIONAL_METHOD(P, applicationWillTerminate, "applicationWillTerminate:");
         OBJC_OPTIONAL_METHOD(P, application_openURL_options, "application:openURL:options:");
         OBJC_OPTIONAL_METHOD(P, application_continueUserActivity_restorationHandler,

@@ -1,9 +1,9 @@
+#include "Foundation/DispatchQueue.h"
+#include "UIKit/UIApplication.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIDevice.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
-#include "UIKit/UIApplication.h"
-#include "Foundation/DispatchQueue.h"
 
 OBJC_DEFINE_CLASS(UIViewController)
 

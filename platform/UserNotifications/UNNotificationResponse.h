@@ -2,14 +2,17 @@
 
 #include "UserNotifications/UNNotification.h"
 
-inline constexpr std::string_view UNNotificationDefaultActionIdentifier = "UNNotificationDefaultActionIdentifier";
-inline constexpr std::string_view UNNotificationDismissActionIdentifier = "UNNotificationDismissActionIdentifier";
+inline constexpr std::string_view UNNotificationDefaultActionIdentifier
+    = "UNNotificationDefaultActionIdentifier";
+inline constexpr std::string_view UNNotificationDismissActionIdentifier
+    = "UNNotificationDismissActionIdentifier";
 
 // The user's answer to a notification: opening it (the default action),
 // dismissing it, or one of its own actions.
 class UNNotificationResponse : public objc::Object {
 public:
-    static RefPtr<UNNotificationResponse> create(RefPtr<UNNotification> notification, std::string actionIdentifier)
+    static RefPtr<UNNotificationResponse> create(
+        RefPtr<UNNotification> notification, std::string actionIdentifier)
     {
         return adoptRef(new UNNotificationResponse(std::move(notification), std::move(actionIdentifier)));
     }
@@ -35,13 +38,15 @@ public:
     static RefPtr<UNTextInputNotificationResponse> create(
         RefPtr<UNNotification> notification, std::string actionIdentifier, std::string userText)
     {
-        return adoptRef(new UNTextInputNotificationResponse(std::move(notification), std::move(actionIdentifier), std::move(userText)));
+        return adoptRef(new UNTextInputNotificationResponse(
+            std::move(notification), std::move(actionIdentifier), std::move(userText)));
     }
 
     const std::string& userText() const { return m_userText; }
 
 private:
-    UNTextInputNotificationResponse(RefPtr<UNNotification> notification, std::string actionIdentifier, std::string userText)
+    UNTextInputNotificationResponse(
+        RefPtr<UNNotification> notification, std::string actionIdentifier, std::string userText)
         : UNNotificationResponse(std::move(notification), std::move(actionIdentifier))
         , m_userText(std::move(userText))
     {

@@ -8,30 +8,36 @@ RefPtr<UNUserNotificationCenter> UNUserNotificationCenter::currentNotificationCe
     return center;
 }
 
-void UNUserNotificationCenter::presentNotification(UNNotification* notification, UNNotificationPresentationHandler* handler)
+void UNUserNotificationCenter::presentNotification(
+    UNNotification* notification, UNNotificationPresentationHandler* handler)
 {
     ASSERT_MAIN_THREAD();
     auto delegate = m_delegate.get();
-    static constexpr std::string_view selector = "userNotificationCenter:willPresentNotification:withCompletionHandler:";
+    static constexpr std::string_view selector
+        = "userNotificationCenter:willPresentNotification:withCompletionHandler:";
     if (!delegate || !delegate->respondsToSelector(selector)) {
         handler->call(UNNotificationPresentationOptionNone);
         return;
     }
     if (m_callbackObserver)
         m_callbackObserver(notification->content().userInfo.get(), false);
-    delegate->userNotificationCenter_willPresentNotification_withCompletionHandler(this, notification, handler);
+    delegate->userNotificationCenter_willPresentNotification_withCompletionHandler(
+        this, notification, handler);
 }
 
-void UNUserNotificationCenter::receiveResponse(UNNotificationResponse* response, UNNotificationResponseHandler* handler)
+void UNUserNotificationCenter::receiveResponse(
+    UNNotificationResponse* response, UNNotificationResponseHandler* handler)
 {
     ASSERT_MAIN_THREAD();
     auto delegate = m_delegate.get();
-    static constexpr std::string_view selector = "userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:";
+    static constexpr std::string_view selector
+        = "userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:";
     if (!delegate || !delegate->respondsToSelector(selector)) {
         handler->call();
         return;
     }
     if (m_callbackObserver)
         m_callbackObserver(response->notification()->content().userInfo.get(), true);
-    delegate->userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler(this, response, handler);
+    delegate->userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler(
+        this, response, handler);
 }

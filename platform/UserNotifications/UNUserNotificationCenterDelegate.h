@@ -31,10 +31,12 @@ public:
         UNUserNotificationCenter*, UNNotificationResponse*, UNNotificationResponseHandler*)
     {
     }
-    virtual void userNotificationCenter_openSettingsForNotification(UNUserNotificationCenter*, UNNotification*) { }
+    virtual void userNotificationCenter_openSettingsForNotification(
+        UNUserNotificationCenter*, UNNotification*)
+    {
+    }
 
-    template<typename T>
-    static void collectAnsweredSelectors(std::vector<std::string_view>& selectors)
+    template <typename T> static void collectAnsweredSelectors(std::vector<std::string_view>& selectors)
     {
         using P = UNUserNotificationCenterDelegate;
         OBJC_OPTIONAL_METHOD(P, userNotificationCenter_willPresentNotification_withCompletionHandler,

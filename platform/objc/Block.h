@@ -6,16 +6,17 @@
 
 namespace objc {
 
-template<typename Signature>
-class Block;
+template <typename Signature> class Block;
 
 // A callable object, counted like every other object, so that a completion
 // handler keeps its identity while it is passed along: whoever holds on to
 // it retains it, whoever only forwards it passes the pointer on.
-template<typename R, typename... Args>
-class Block<R(Args...)> final : public Object {
+template <typename R, typename... Args> class Block<R(Args...)> final : public Object {
 public:
-    static RefPtr<Block> create(std::function<R(Args...)> function) { return adoptRef(new Block(std::move(function))); }
+    static RefPtr<Block> create(std::function<R(Args...)> function)
+    {
+        return adoptRef(new Block(std::move(function)));
+    }
 
     R call(Args... args) const { return m_function(std::forward<Args>(args)...); }
 

@@ -40,8 +40,7 @@ private:
 // Defines and registers the class T under `name`. Each protocol P that T
 // adopts contributes the optional methods T declares, through
 // P::collectAnsweredSelectors<T>(list).
-template<typename T, typename... Protocols>
-const Class& registerClass(std::string_view name)
+template <typename T, typename... Protocols> const Class& registerClass(std::string_view name)
 {
     Class::Factory factory;
     if constexpr (std::is_default_constructible_v<T>)
@@ -56,21 +55,25 @@ const Class& registerClass(std::string_view name)
 // Inside a protocol's collectAnsweredSelectors<T>: T answers `selector` when
 // T (or a class between T and the protocol) declares `method` itself.
 #define OBJC_OPTIONAL_METHOD(Protocol, method, selector)                                                     \
-    if constexpr (!std::is_same_v<decltype(&T::method), decltype(&Protocol::method)>)                         \
+    if constexpr (!std::is_same_v<decltype(&T::method), decltype(&Protocol::method)>)                        \
     selectors.push_back(selector)
 
 // In a class body: the class object and the instance's link to it.
 #define OBJC_CLASS(ClassName)                                                                                \
 public:                                                                                                      \
     static const objc::Class& staticClass();                                                                 \
-    const objc::Class& isa() const override { return staticClass(); }
+    const objc::Class& isa() const override                                                                  \
+    {                                                                                                        \
+        return staticClass();                                                                                \
+    }
 
 // In the class's source file: registers the class when the program is loaded,
 // as the target's runtime registers the classes of an image.
 #define OBJC_DEFINE_CLASS(ClassName, ...)                                                                    \
     const objc::Class& ClassName::staticClass()                                                              \
     {                                                                                                        \
-        static const objc::Class& theClass = objc::registerClass<ClassName __VA_OPT__(, ) __VA_ARGS__>(#ClassName);      \
+        static const objc::Class& theClass                                                                   \
+            = objc::registerClass<ClassName __VA_OPT__(, ) __VA_ARGS__>(#ClassName);                         \
         return theClass;                                                                                     \
     }                                                                                                        \
     [[maybe_unused]] static const objc::Class& s_##ClassName##Registration = ClassName::staticClass();

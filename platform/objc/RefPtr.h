@@ -9,8 +9,7 @@ namespace objc {
 
 // A strong, nullable handle: retains what it holds and releases it when it
 // lets go, on every path, exceptions included.
-template<typename T>
-class RefPtr {
+template <typename T> class RefPtr {
 public:
     RefPtr() = default;
     RefPtr(std::nullptr_t) { }
@@ -28,15 +27,14 @@ public:
         : m_ptr(std::exchange(other.m_ptr, nullptr))
     {
     }
-    template<typename U>
-        requires std::is_convertible_v<U*, T*>
-    RefPtr(const RefPtr<U>& other)
+    template <typename U>
+    requires std::is_convertible_v<U*, T*> RefPtr(const RefPtr<U>& other)
         : RefPtr(other.get())
     {
     }
-    template<typename U>
-        requires std::is_convertible_v<U*, T*>
-    RefPtr(RefPtr<U>&& other) noexcept
+    template <typename U>
+    requires std::is_convertible_v<U*, T*> RefPtr(RefPtr<U>&& other)
+    noexcept
         : m_ptr(other.leakRef())
     {
     }
@@ -64,15 +62,13 @@ public:
     friend bool operator==(const RefPtr& a, std::nullptr_t) { return !a.m_ptr; }
 
 private:
-    template<typename U>
-    friend RefPtr<U> adoptRef(U*);
+    template <typename U> friend RefPtr<U> adoptRef(U*);
 
     T* m_ptr { nullptr };
 };
 
 // Takes over the reference that a new object starts with.
-template<typename T>
-RefPtr<T> adoptRef(T* object)
+template <typename T> RefPtr<T> adoptRef(T* object)
 {
     RefPtr<T> handle;
     handle.m_ptr = object;
@@ -80,14 +76,12 @@ RefPtr<T> adoptRef(T* object)
 }
 
 // A checked cast between classes of the object model (virtual bases rule out static_cast).
-template<typename T, typename U>
-RefPtr<T> dynamicDowncast(const RefPtr<U>& object)
+template <typename T, typename U> RefPtr<T> dynamicDowncast(const RefPtr<U>& object)
 {
     return RefPtr<T>(dynamic_cast<T*>(object.get()));
 }
 
-template<typename T, typename U>
-T* dynamicDowncast(U* object)
+template <typename T, typename U> T* dynamicDowncast(U* object)
 {
     return dynamic_cast<T*>(object);
 }

@@ -34,8 +34,7 @@ private:
 
 // A zeroing weak reference: does not keep its object alive and answers nil
 // once the object has been destroyed.
-template<typename T>
-class WeakPtr {
+template <typename T> class WeakPtr {
 public:
     WeakPtr() = default;
     WeakPtr(T* object) { *this = object; }

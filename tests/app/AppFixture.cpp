@@ -6,7 +6,8 @@
 
 AppFixture::AppFixture()
 {
-    for (auto name : { "Info.plist", "FirebaseConfiguration.plist", "Tolmaren.entitlements", "main.jsbundle" })
+    for (auto name :
+        { "Info.plist", "FirebaseConfiguration.plist", "Tolmaren.entitlements", "main.jsbundle" })
         addResource(name);
     NSBundle::setMainBundlePath(m_folder.path().string());
     m_application = UIApplication::createSharedApplication();
@@ -17,7 +18,8 @@ AppFixture::AppFixture()
 void AppFixture::addResource(std::string_view name)
 {
     auto source = std::filesystem::path(TOLMAREN_SOURCE_DIR) / "app" / "resources" / name;
-    std::filesystem::copy_file(source, m_folder.path() / name, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(
+        source, m_folder.path() / name, std::filesystem::copy_options::overwrite_existing);
 }
 
 bool AppFixture::launch(NSDictionary* launchOptions)

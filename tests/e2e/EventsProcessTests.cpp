@@ -6,7 +6,8 @@
 // The app as a process, fed events after its script side has started
 // listening (the first `idle`), read through its output lines.
 
-static AppRun runWithEvents(const std::vector<std::string>& events, const std::vector<std::string>& arguments = {})
+static AppRun runWithEvents(
+    const std::vector<std::string>& events, const std::vector<std::string>& arguments = {})
 {
     std::string input = "{\"type\":\"idle\"}\n";
     for (const auto& event : events)
@@ -16,7 +17,8 @@ static AppRun runWithEvents(const std::vector<std::string>& events, const std::v
 
 TEST(NotificationEvents, AForegroundNotificationIsPresentedWithBadgeSoundAndAlert)
 {
-    auto run = runWithEvents({ R"({"type":"present-notification","notification":{"identifier":"n1","title":"Hi","userInfo":{}}})" });
+    auto run = runWithEvents(
+        { R"({"type":"present-notification","notification":{"identifier":"n1","title":"Hi","userInfo":{}}})" });
     EXPECT_EQ(run.exitStatus, 0) << run.standardError;
     auto options = run.linesWhere("os", "presentation-options");
     ASSERT_EQ(options.size(), 1u);
@@ -36,8 +38,9 @@ TEST(NotificationEvents, AMessagingServiceNotificationIsAnsweredByTheModuleFirst
 
 TEST(NotificationEvents, AResponseReachesTheScriptSideAndIsCompletedOnce)
 {
-    auto run = runWithEvents({ R"({"type":"notification-response","actionIdentifier":"reply","userText":"on my way",)"
-                               R"("notification":{"identifier":"n3","title":"Ping","userInfo":{"thread":"t1"}}})" });
+    auto run = runWithEvents(
+        { R"({"type":"notification-response","actionIdentifier":"reply","userText":"on my way",)"
+          R"("notification":{"identifier":"n3","title":"Ping","userInfo":{"thread":"t1"}}})" });
     EXPECT_EQ(run.linesWhere("os", "response-completed").size(), 1u);
     auto notifications = run.linesWhere("script", "notification");
     ASSERT_EQ(notifications.size(), 1u);
@@ -61,7 +64,8 @@ TEST(PushEvents, DeviceTokensReachTheScriptSideAsLowercaseHexadecimal)
 
 TEST(PushEvents, ARegistrationFailureReachesTheScriptSideWithItsCodeAndDescription)
 {
-    auto run = runWithEvents({ R"({"type":"registration-error","code":3010,"description":"remote notifications are not supported"})" });
+    auto run = runWithEvents(
+        { R"({"type":"registration-error","code":3010,"description":"remote notifications are not supported"})" });
     auto errors = run.linesWhere("script", "registration-error");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0]["code"], 3010);
@@ -70,7 +74,8 @@ TEST(PushEvents, ARegistrationFailureReachesTheScriptSideWithItsCodeAndDescripti
 
 TEST(PushEvents, ARemoteNotificationReachesTheScriptSideWhichFinishesIt)
 {
-    auto run = runWithEvents({ R"({"type":"remote-notification","userInfo":{"aps":{"content-available":1},"order":42}})" });
+    auto run = runWithEvents(
+        { R"({"type":"remote-notification","userInfo":{"aps":{"content-available":1},"order":42}})" });
     auto notifications = run.linesWhere("script", "remote-notification");
     ASSERT_EQ(notifications.size(), 1u);
     const auto& payload = notifications[0]["notification"];
@@ -93,10 +98,12 @@ TEST(PushEvents, TheLaunchAsksForRegistrationAndTheSignedAppGetsAToken)
 TEST(PushEvents, AnAppSignedWithoutThePushEntitlementIsRefused)
 {
     AppFolderCopy app;
-    app.write("Tolmaren.entitlements", R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict/></plist>)");
+    app.write("Tolmaren.entitlements",
+        R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict/></plist>)");
     auto run = runApp(app.executable(), {}, "{\"type\":\"idle\"}\n");
     EXPECT_GE(run.linesWhere("os", "registration-requested").size(), 1u);
-    EXPECT_NE(run.standardError.find("aps-environment"), std::string::npos) << "the messaging part logs the refusal";
+    EXPECT_NE(run.standardError.find("aps-environment"), std::string::npos)
+        << "the messaging part logs the refusal";
     EXPECT_TRUE(run.linesWhere("script", "register").empty());
     EXPECT_EQ(run.exitStatus, 0);
 }
@@ -135,7 +142,8 @@ TEST(LinkEvents, TheInitialURLIsTheOneThatLaunchedTheApp)
     };
     for (const auto& [arguments, expected] : {
              Case { { "--launch-url", "https://links.example/x" }, "https://links.example/x" },
-             Case { { "--launch-activity", "NSUserActivityTypeBrowsingWeb", "https://links.example/y" }, "https://links.example/y" },
+             Case { { "--launch-activity", "NSUserActivityTypeBrowsingWeb", "https://links.example/y" },
+                 "https://links.example/y" },
              Case { { "--launch-activity", "org.tolmaren.app.view", "https://links.example/z" }, nullptr },
              Case { {}, nullptr },
          }) {

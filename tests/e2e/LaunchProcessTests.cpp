@@ -32,7 +32,8 @@ TEST(AppProcess, LaunchesShowsTheRootComponentAndTerminatesAtTheEndOfInput)
     auto terminated = run.linesWhere("os", "terminated");
     ASSERT_EQ(terminated.size(), 1u);
     EXPECT_EQ(terminated[0]["orientationNotifications"], 0);
-    EXPECT_EQ(run.indexOf("os", "terminated") + 1, static_cast<long>(run.lines.size())) << "termination is the last line";
+    EXPECT_EQ(run.indexOf("os", "terminated") + 1, static_cast<long>(run.lines.size()))
+        << "termination is the last line";
 }
 
 TEST(AppProcess, ReportsABadFeedLineWithItsNumberAndGoesOn)
@@ -57,7 +58,8 @@ TEST(AppProcess, EndsWithTheRuntimesFatalErrorAfterLaunchWhenTheScriptBundleIsMi
 
 TEST(AppProcess, EndsWithAnUncaughtExceptionAndNoLaunchAnswerWhenTheConfigurationIsMalformed)
 {
-    for (const char* contents : { "", "<plist><dict><key>ApplicationID</key>", "\x89PNG\r\n\x1a\n binary garbage" }) {
+    for (const char* contents :
+        { "", "<plist><dict><key>ApplicationID</key>", "\x89PNG\r\n\x1a\n binary garbage" }) {
         AppFolderCopy app;
         app.write("FirebaseConfiguration.plist", contents);
         auto run = runApp(app.executable(), {}, "");
@@ -91,7 +93,8 @@ TEST(AppProcess, BadFeedLinesAreReportedOneByOneAndLoseNothingElse)
 
 TEST(AppProcess, LaunchArgumentsThatAreNotValidAreReportedAndLeftOut)
 {
-    auto run = runApp(builtApp(), { "--verbose", "--launch-notification", "{not json", "--launch-url", "tolmaren://kept" }, "");
+    auto run = runApp(builtApp(),
+        { "--verbose", "--launch-notification", "{not json", "--launch-url", "tolmaren://kept" }, "");
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_THAT(run.standardError, HasSubstr("'--verbose'"));
     EXPECT_THAT(run.standardError, HasSubstr("--launch-notification is not a JSON object"));

@@ -26,7 +26,8 @@ std::string eventLine(int i)
     case 0:
         return R"({"type":"open-url","url":"tolmaren://soak/)" + n + R"("})";
     case 1:
-        return R"({"type":"continue-activity","activityType":"NSUserActivityTypeBrowsingWeb","webpageURL":"https://links.example/soak/)" + n + R"("})";
+        return R"({"type":"continue-activity","activityType":"NSUserActivityTypeBrowsingWeb","webpageURL":"https://links.example/soak/)"
+            + n + R"("})";
     case 2:
         return R"({"type":"registration-token","deviceToken":")" + tokenFor(i) + R"("})";
     case 3:
@@ -34,9 +35,11 @@ std::string eventLine(int i)
     case 4:
         return R"({"type":"remote-notification","userInfo":{"aps":{"content-available":1},"seq":)" + n + "}}";
     case 5:
-        return R"({"type":"present-notification","notification":{"identifier":"p)" + n + R"(","userInfo":{"seq":)" + n + "}}}";
+        return R"({"type":"present-notification","notification":{"identifier":"p)" + n
+            + R"(","userInfo":{"seq":)" + n + "}}}";
     default:
-        return R"({"type":"notification-response","actionIdentifier":"open","notification":{"identifier":"r)" + n + R"("}})";
+        return R"({"type":"notification-response","actionIdentifier":"open","notification":{"identifier":"r)"
+            + n + R"("}})";
     }
 }
 

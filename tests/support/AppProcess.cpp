@@ -36,8 +36,8 @@ std::filesystem::path builtApp()
     return std::filesystem::path(TOLMAREN_APP_DIR) / "Tolmaren";
 }
 
-AppRun runApp(const std::filesystem::path& executable, const std::vector<std::string>& arguments, const std::string& input,
-    const std::vector<std::string>& environment)
+AppRun runApp(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+    const std::string& input, const std::vector<std::string>& environment)
 {
     // A child that ends before reading all its input must not end the test too.
     signal(SIGPIPE, SIG_IGN);

@@ -21,8 +21,8 @@ struct AppRun {
 
 // Runs `executable` with `arguments`, writes `input` to its standard input
 // and closes it, and waits for it to end.
-AppRun runApp(const std::filesystem::path& executable, const std::vector<std::string>& arguments, const std::string& input,
-    const std::vector<std::string>& environment = {});
+AppRun runApp(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+    const std::string& input, const std::vector<std::string>& environment = {});
 
 // The built app folder's executable.
 std::filesystem::path builtApp();

@@ -17,7 +17,8 @@
 
 TEST(NSURL, TakesAbsoluteURLsOfAnySchemeAndKeepsTheirTextUnchanged)
 {
-    for (auto text : { "tolmaren://a?b=1", "https://links.example/x#y", "mailto:someone@example.org", "custom+x.y-z:path%20x" }) {
+    for (auto text : { "tolmaren://a?b=1", "https://links.example/x#y", "mailto:someone@example.org",
+             "custom+x.y-z:path%20x" }) {
         auto url = NSURL::URLWithString(text);
         ASSERT_TRUE(url) << text;
         EXPECT_EQ(url->absoluteString(), text);
@@ -26,8 +27,8 @@ TEST(NSURL, TakesAbsoluteURLsOfAnySchemeAndKeepsTheirTextUnchanged)
 
 TEST(NSURL, RefusesTextThatIsNotAnAbsoluteURL)
 {
-    for (auto text : { "", "no scheme", "relative/path", "1http://x", "ht tp://x", "https://a b", "https://x/%zz", "https://x/%4",
-             ":nothing", "https://x/\x01" }) {
+    for (auto text : { "", "no scheme", "relative/path", "1http://x", "ht tp://x", "https://a b",
+             "https://x/%zz", "https://x/%4", ":nothing", "https://x/\x01" }) {
         EXPECT_EQ(NSURL::URLWithString(text), nullptr) << text;
     }
 }
@@ -64,7 +65,8 @@ TEST(NSPropertyListSerialization, ReadsXMLPropertyListsAndRefusesAnythingElse)
 TEST(NSPropertyListSerialization, RefusesBinaryListsWhoseTextHoldsAZeroCharacter)
 {
     for (auto name : { "utf16-key-with-zero.bplist", "utf16-string-with-zero.bplist" }) {
-        std::ifstream file(std::string(TOLMAREN_SOURCE_DIR) + "/fuzz/corpus/property_list/" + name, std::ios::binary);
+        std::ifstream file(
+            std::string(TOLMAREN_SOURCE_DIR) + "/fuzz/corpus/property_list/" + name, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty()) << name;
         EXPECT_EQ(NSPropertyListSerialization::propertyListWithData(bytes), nullptr) << name;
@@ -79,14 +81,16 @@ TEST(NSJSONSerialization, CutsNestingBeyondItsBoundInsteadOfOverflowingTheStack)
     ASSERT_FALSE(json.is_discarded());
     auto object = NSJSONSerialization::objectWithJSON(json);
     int depth = 0;
-    for (auto* level = object.get(); auto* array = dynamic_cast<NSArray*>(level); level = array->objects()[0].get())
+    for (auto* level = object.get(); auto* array = dynamic_cast<NSArray*>(level);
+         level = array->objects()[0].get())
         ++depth;
     EXPECT_EQ(depth, maximumNestingDepth + 1);
 }
 
 TEST(NSJSONSerialization, ConvertsBothWaysKeepingTypes)
 {
-    auto json = nlohmann::json::parse(R"({"aps":{"content-available":1},"s":"x","f":1.5,"b":true,"n":null,"a":[1,"2"]})");
+    auto json = nlohmann::json::parse(
+        R"({"aps":{"content-available":1},"s":"x","f":1.5,"b":true,"n":null,"a":[1,"2"]})");
     auto object = NSJSONSerialization::objectWithJSON(json);
     auto dictionary = dynamicDowncast<NSDictionary>(object);
     ASSERT_TRUE(dictionary);
@@ -94,7 +98,8 @@ TEST(NSJSONSerialization, ConvertsBothWaysKeepingTypes)
     EXPECT_EQ(NSJSONSerialization::JSONWithObject(object.get()), json);
 
     EXPECT_EQ(NSJSONSerialization::JSONWithObject(NSData::create({ 0x00, 0x0f, 0xff }).get()), "000fff");
-    EXPECT_EQ(NSJSONSerialization::JSONWithObject(NSURL::URLWithString("tolmaren://x").get()), "tolmaren://x");
+    EXPECT_EQ(
+        NSJSONSerialization::JSONWithObject(NSURL::URLWithString("tolmaren://x").get()), "tolmaren://x");
 }
 
 TEST(DispatchQueue, RunsTasksInOrderOnItsOwnThreadAndReportsIdleness)
@@ -108,7 +113,7 @@ TEST(DispatchQueue, RunsTasksInOrderOnItsOwnThreadAndReportsIdleness)
             onQueue = onQueue && queue->isCurrent() && !isMainThread();
         });
     }
-    queue->async([] { DispatchQueue::main().async([] { }); });
+    queue->async([] { DispatchQueue::main().async([] {}); });
     DispatchQueue::main().runUntilAllIdle();
     ASSERT_EQ(order.size(), 100u);
     for (int i = 0; i < 100; ++i)

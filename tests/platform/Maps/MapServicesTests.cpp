@@ -29,5 +29,6 @@ TEST(MapServices, RefusesAnEmptyKeySoThatTheFirstMapViewRaises)
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("empty key"));
     EXPECT_FALSE(MapServices::hasAPIKey());
     EXPECT_THROW(MapView::create(), NSException);
-    EXPECT_TRUE(MapServices::provideAPIKey(key)) << "an empty key does not use up the one key the process may give";
+    EXPECT_TRUE(MapServices::provideAPIKey(key))
+        << "an empty key does not use up the one key the process may give";
 }

@@ -11,18 +11,19 @@ using ::testing::HasSubstr;
 
 TEST(EventFeed, ReadsEveryKnownTypeWithItsFields)
 {
-    for (auto line : {
-             R"({"type":"open-url","url":"tolmaren://a","options":{"k":1}})",
-             R"({"type":"open-url","url":"tolmaren://a"})",
-             R"({"type":"continue-activity","activityType":"NSUserActivityTypeBrowsingWeb","webpageURL":"https://links.example/x"})",
-             R"({"type":"continue-activity","activityType":"org.tolmaren.app.view"})",
-             R"({"type":"registration-token","deviceToken":"00ff10"})",
-             R"({"type":"registration-token","deviceToken":""})",
-             R"({"type":"registration-error","code":3000,"description":"no entitlement"})",
-             R"({"type":"remote-notification","userInfo":{"aps":{"content-available":1}}})",
-             R"({"type":"present-notification","notification":{"identifier":"n1","title":"t","userInfo":{}}})",
-             R"({"type":"notification-response","actionIdentifier":"reply","userText":"hi","notification":{"identifier":"n1"}})",
-         }) {
+    for (auto line :
+        {
+            R"({"type":"open-url","url":"tolmaren://a","options":{"k":1}})",
+            R"({"type":"open-url","url":"tolmaren://a"})",
+            R"({"type":"continue-activity","activityType":"NSUserActivityTypeBrowsingWeb","webpageURL":"https://links.example/x"})",
+            R"({"type":"continue-activity","activityType":"org.tolmaren.app.view"})",
+            R"({"type":"registration-token","deviceToken":"00ff10"})",
+            R"({"type":"registration-token","deviceToken":""})",
+            R"({"type":"registration-error","code":3000,"description":"no entitlement"})",
+            R"({"type":"remote-notification","userInfo":{"aps":{"content-available":1}}})",
+            R"({"type":"present-notification","notification":{"identifier":"n1","title":"t","userInfo":{}}})",
+            R"({"type":"notification-response","actionIdentifier":"reply","userText":"hi","notification":{"identifier":"n1"}})",
+        }) {
         auto read = readFeedLine(line);
         EXPECT_EQ(read.kind, FeedLine::Kind::Event) << line << ": " << read.reason;
         EXPECT_TRUE(read.deliver) << line;
@@ -46,13 +47,17 @@ TEST(EventFeed, RefusesBadLinesWithAReasonThatNamesTheFault)
              Case { R"({"type":"shake"})", "unknown type 'shake'" },
              Case { R"({"type":"open-url"})", "missing field 'url'" },
              Case { R"({"type":"open-url","url":"not a url"})", "field 'url' is not a valid URL" },
-             Case { R"({"type":"open-url","url":"tolmaren://a","options":[1]})", "field 'options' must be an object" },
+             Case { R"({"type":"open-url","url":"tolmaren://a","options":[1]})",
+                 "field 'options' must be an object" },
              Case { R"({"type":"registration-token","deviceToken":"0g"})", "hexadecimal" },
              Case { R"({"type":"registration-token","deviceToken":"abc"})", "even number" },
-             Case { R"({"type":"registration-error","code":"3000","description":"x"})", "field 'code' must be an integer" },
+             Case { R"({"type":"registration-error","code":"3000","description":"x"})",
+                 "field 'code' must be an integer" },
              Case { R"({"type":"remote-notification"})", "missing field 'userInfo'" },
-             Case { R"({"type":"present-notification","notification":{"title":"t"}})", "missing field 'identifier'" },
-             Case { R"({"type":"notification-response","notification":{"identifier":"n"}})", "missing field 'actionIdentifier'" },
+             Case { R"({"type":"present-notification","notification":{"title":"t"}})",
+                 "missing field 'identifier'" },
+             Case { R"({"type":"notification-response","notification":{"identifier":"n"}})",
+                 "missing field 'actionIdentifier'" },
          }) {
         auto read = readFeedLine(line);
         EXPECT_EQ(read.kind, FeedLine::Kind::Refused) << line;
@@ -75,10 +80,13 @@ TEST(LaunchOptions, AreNilWithoutArgumentsAndCarryWhatTheArgumentsSay)
     EXPECT_EQ(optionsFrom({}), nullptr);
 
     auto url = optionsFrom({ "--launch-url", "tolmaren://hello" });
-    EXPECT_EQ(url->objectForKey<NSURL>(UIApplicationLaunchOptionsURLKey)->absoluteString(), "tolmaren://hello");
+    EXPECT_EQ(
+        url->objectForKey<NSURL>(UIApplicationLaunchOptionsURLKey)->absoluteString(), "tolmaren://hello");
 
-    auto activity = optionsFrom({ "--launch-activity", "NSUserActivityTypeBrowsingWeb", "https://links.example/x" });
-    auto* dictionary = activity->objectForKey<NSDictionary>(UIApplicationLaunchOptionsUserActivityDictionaryKey);
+    auto activity
+        = optionsFrom({ "--launch-activity", "NSUserActivityTypeBrowsingWeb", "https://links.example/x" });
+    auto* dictionary
+        = activity->objectForKey<NSDictionary>(UIApplicationLaunchOptionsUserActivityDictionaryKey);
     ASSERT_TRUE(dictionary);
     auto* userActivity = dictionary->objectForKey<NSUserActivity>(UIApplicationLaunchOptionsUserActivityKey);
     ASSERT_TRUE(userActivity);

@@ -96,8 +96,7 @@ public:
     virtual void optionalOne() { }
     virtual void optionalTwo() { }
 
-    template<typename T>
-    static void collectAnsweredSelectors(std::vector<std::string_view>& selectors)
+    template <typename T> static void collectAnsweredSelectors(std::vector<std::string_view>& selectors)
     {
         OBJC_OPTIONAL_METHOD(Protocol, optionalOne, "optionalOne");
         OBJC_OPTIONAL_METHOD(Protocol, optionalTwo, "optionalTwo");
