@@ -7,7 +7,7 @@ RefPtr<NSError> NSError::create(std::string domain, int64_t code, RefPtr<NSDicti
     return adoptRef(new NSError(std::move(domain), code, std::move(userInfo)));
 }
 
-NSError::NSError(std::string domain, int64_t code, RefPtr<NSDictionary> userInfo)
+NSError::NSError(std::string domain, int64_t code, const RefPtr<NSDictionary>& userInfo)
     : m_domain(std::move(domain))
     , m_code(code)
     , m_userInfo(userInfo ? userInfo->copy() : NSDictionary::create())

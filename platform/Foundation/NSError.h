@@ -19,7 +19,7 @@ public:
     std::string localizedDescription() const;
 
 private:
-    NSError(std::string domain, int64_t code, RefPtr<NSDictionary> userInfo);
+    NSError(std::string domain, int64_t code, const RefPtr<NSDictionary>& userInfo);
 
     std::string m_domain;
     int64_t m_code;

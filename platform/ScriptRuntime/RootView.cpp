@@ -37,5 +37,5 @@ void RootView::setAppProperties(NSDictionary* properties)
 void RootView::runApplication()
 {
     if (m_bridge)
-        m_bridge->runApplication(m_componentName, m_rootTag, m_appProperties);
+        m_bridge->runApplication(m_componentName, m_rootTag, m_appProperties.get());
 }

@@ -125,12 +125,12 @@ void ScriptBridge::loadScript()
     });
 }
 
-void ScriptBridge::runApplication(std::string component, int rootTag, RefPtr<NSDictionary> initialProperties)
+void ScriptBridge::runApplication(std::string component, int rootTag, NSDictionary* initialProperties)
 {
     ASSERT_MAIN_THREAD();
     nlohmann::json parameters = {
         { "rootTag", rootTag },
-        { "initialProps", NSJSONSerialization::JSONWithObject(initialProperties.get()) },
+        { "initialProps", NSJSONSerialization::JSONWithObject(initialProperties) },
     };
     if (parameters["initialProps"].is_null())
         parameters["initialProps"] = nlohmann::json::object();

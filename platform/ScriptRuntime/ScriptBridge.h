@@ -25,7 +25,7 @@ public:
     RefPtr<NSURL> bundleURL() const;
 
     // Runs the component once the script has loaded, and again after each reload.
-    void runApplication(std::string component, int rootTag, RefPtr<NSDictionary> initialProperties);
+    void runApplication(std::string component, int rootTag, NSDictionary* initialProperties);
     // Asks the delegate for the script's location again and loads the script anew.
     void reload();
 

@@ -2,7 +2,7 @@
 
 #include "Foundation/StandardOutput.h"
 
-void writeSystemLine(std::string_view what, nlohmann::ordered_json details)
+void writeSystemLine(std::string_view what, const nlohmann::ordered_json& details)
 {
     nlohmann::ordered_json line = { { "os", what } };
     line.update(details);

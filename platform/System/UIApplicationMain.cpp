@@ -55,11 +55,11 @@ static nlohmann::ordered_json describeWindow(UIApplicationDelegate* delegate)
     };
 }
 
-static void launch(UIApplication& application, RefPtr<NSDictionary> launchOptions)
+static void launch(UIApplication& application, NSDictionary* launchOptions)
 {
     auto* delegate = application.delegate();
     if (delegate->respondsToSelector("application:didFinishLaunchingWithOptions:")) {
-        bool answer = delegate->application_didFinishLaunchingWithOptions(&application, launchOptions.get());
+        bool answer = delegate->application_didFinishLaunchingWithOptions(&application, launchOptions);
         writeSystemLine("launched", { { "answer", answer }, { "window", describeWindow(delegate) } });
     }
     NSNotificationCenter::defaultCenter().postNotificationName(
@@ -85,7 +85,7 @@ int UIApplicationMain(int argc, char* argv[], const char* principalClassName, co
     application->setDelegate(delegate.get());
     installRemoteNotificationRegistrar(*application);
 
-    DispatchQueue::main().async([application, launchOptions] { launch(*application, launchOptions); });
+    DispatchQueue::main().async([application, launchOptions] { launch(*application, launchOptions.get()); });
     std::thread feed([] { runEventFeed(std::cin); });
     DispatchQueue::main().run();
     feed.join();
