@@ -105,7 +105,7 @@ private:
     void command(std::string_view name, const nlohmann::json& details = nlohmann::json::object())
     {
         auto properties = dynamicDowncast<NSDictionary>(NSJSONSerialization::objectWithJSON(details));
-        m_bridge->runApplication(std::string(name), 0, properties);
+        m_bridge->runApplication(std::string(name), 0, properties.get());
         settle();
     }
 
