@@ -83,8 +83,15 @@ void DispatchQueue::notifyIfAllIdle()
     main().m_state->wake.notify_all();
 }
 
-void DispatchQueue::finishTask()
+// Runs the first task without the lock, then counts it done.
+void DispatchQueue::runNextTask(std::unique_lock<std::mutex>& locker)
 {
+    auto task = std::move(m_state->tasks.front());
+    m_state->tasks.pop_front();
+    locker.unlock();
+    task();
+    task = nullptr;
+    locker.lock();
     --s_outstanding;
     notifyIfAllIdle();
 }
@@ -97,13 +104,7 @@ void DispatchQueue::run()
         m_state->wake.wait(locker, [&] { return m_state->stopping || !m_state->tasks.empty(); });
         if (m_state->stopping)
             break;
-        auto task = std::move(m_state->tasks.front());
-        m_state->tasks.pop_front();
-        locker.unlock();
-        task();
-        task = nullptr;
-        locker.lock();
-        finishTask();
+        runNextTask(locker);
     }
     m_state->stopping = false;
     t_currentQueue = nullptr;
@@ -123,13 +124,7 @@ void DispatchQueue::runUntilAllIdle()
         m_state->wake.wait(locker, [&] { return !m_state->tasks.empty() || !s_outstanding; });
         if (m_state->tasks.empty())
             return;
-        auto task = std::move(m_state->tasks.front());
-        m_state->tasks.pop_front();
-        locker.unlock();
-        task();
-        task = nullptr;
-        locker.lock();
-        finishTask();
+        runNextTask(locker);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // A serial queue: tasks run one at a time, in the order posted, on the
@@ -33,7 +34,7 @@ public:
 private:
     explicit DispatchQueue(std::string label);
     static void notifyIfAllIdle();
-    static void finishTask();
+    void runNextTask(std::unique_lock<std::mutex>&);
     struct State;
     std::unique_ptr<State> m_state;
     std::string m_label;

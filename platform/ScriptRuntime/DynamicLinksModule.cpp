@@ -2,7 +2,6 @@
 
 #include "Firebase/AppDelegateProxy.h"
 #include "Firebase/FirebaseDynamicLinks.h"
-#include "Foundation/NSNotificationCenter.h"
 #include "ScriptRuntime/ScriptBridge.h"
 
 OBJC_DEFINE_CLASS(DynamicLinksModule, UIApplicationDelegate)
@@ -10,24 +9,12 @@ OBJC_DEFINE_CLASS(DynamicLinksModule, UIApplicationDelegate)
 RefPtr<DynamicLinksModule> DynamicLinksModule::create()
 {
     auto module = adoptRef(new DynamicLinksModule);
-    module->m_launchObservation = NSNotificationCenter::defaultCenter().addObserverForName(
-        std::string(UIApplicationDidFinishLaunchingNotification),
-        [weakModule = WeakPtr(module.get())](const NSNotification&) {
-            if (auto module = weakModule.get())
-                module->didFinishLaunching();
-        });
+    module->observeEndOfLaunching();
     return module;
-}
-
-DynamicLinksModule::~DynamicLinksModule()
-{
-    if (m_launchObservation)
-        NSNotificationCenter::defaultCenter().removeObserver(m_launchObservation.get());
 }
 
 void DynamicLinksModule::didFinishLaunching()
 {
-    NSNotificationCenter::defaultCenter().removeObserver(std::exchange(m_launchObservation, nullptr).get());
     if (auto* proxy = AppDelegateProxy::shared())
         proxy->registerInterceptor(this);
 }

@@ -10,7 +10,6 @@ class DynamicLinksModule final : public ScriptModule, public UIApplicationDelega
     OBJC_CLASS(DynamicLinksModule)
 public:
     static RefPtr<DynamicLinksModule> create();
-    ~DynamicLinksModule() override;
 
     std::string_view name() const override { return "DynamicLinksModule"; }
 
@@ -20,8 +19,6 @@ public:
 
 private:
     DynamicLinksModule() = default;
-    void didFinishLaunching();
+    void didFinishLaunching() override;
     void sendIfDynamicLink(NSURL*);
-
-    RefPtr<objc::Object> m_launchObservation;
 };

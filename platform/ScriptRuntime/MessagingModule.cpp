@@ -4,7 +4,6 @@
 #include "Firebase/FirebaseConfiguration.h"
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/NSJSONSerialization.h"
-#include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSNumber.h"
 #include "ScriptRuntime/RootView.h"
 #include "ScriptRuntime/ScriptBridge.h"
@@ -50,25 +49,13 @@ static void updateHeadlessProperty(UIApplication& application)
 RefPtr<MessagingModule> MessagingModule::create()
 {
     auto module = adoptRef(new MessagingModule);
-    module->m_launchObservation = NSNotificationCenter::defaultCenter().addObserverForName(
-        std::string(UIApplicationDidFinishLaunchingNotification),
-        [weakModule = WeakPtr(module.get())](const NSNotification&) {
-            if (auto module = weakModule.get())
-                module->didFinishLaunching();
-        });
+    module->observeEndOfLaunching();
     return module;
-}
-
-MessagingModule::~MessagingModule()
-{
-    if (m_launchObservation)
-        NSNotificationCenter::defaultCenter().removeObserver(m_launchObservation.get());
 }
 
 void MessagingModule::didFinishLaunching()
 {
     ASSERT_MAIN_THREAD();
-    NSNotificationCenter::defaultCenter().removeObserver(std::exchange(m_launchObservation, nullptr).get());
     // One module takes over, however many bridges the app has made.
     static bool tookOver = false;
     auto* application = UIApplication::sharedApplication();

@@ -15,7 +15,6 @@ class MessagingModule final : public ScriptModule,
     OBJC_CLASS(MessagingModule)
 public:
     static RefPtr<MessagingModule> create();
-    ~MessagingModule() override;
 
     std::string_view name() const override { return "MessagingModule"; }
     nlohmann::json callMethod(
@@ -40,13 +39,12 @@ public:
 
 private:
     MessagingModule() = default;
-    void didFinishLaunching();
+    void didFinishLaunching() override;
     void takeOverNotificationCenter();
     bool launchedForRemoteNotification() const;
     void registerForRemoteNotifications(std::optional<uint64_t> callbackId);
     void answerRegisterRequests(const nlohmann::json& answer);
 
-    RefPtr<objc::Object> m_launchObservation;
     // The centre's delegate before the take-over, and the callbacks it answered then.
     WeakPtr<UNUserNotificationCenterDelegate> m_originalDelegate;
     struct {

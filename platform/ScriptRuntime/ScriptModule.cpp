@@ -1,6 +1,8 @@
 #include "ScriptRuntime/ScriptModule.h"
 
+#include "Foundation/NSNotificationCenter.h"
 #include "ScriptRuntime/ScriptBridge.h"
+#include "UIKit/UIApplication.h"
 
 #include <stdexcept>
 
@@ -9,6 +11,26 @@ nlohmann::json ScriptModule::callMethod(
 {
     throw std::invalid_argument(
         "the module " + std::string(name()) + " has no method '" + std::string(method) + "'");
+}
+
+ScriptModule::~ScriptModule()
+{
+    if (m_launchObservation)
+        NSNotificationCenter::defaultCenter().removeObserver(m_launchObservation.get());
+}
+
+void ScriptModule::observeEndOfLaunching()
+{
+    m_launchObservation = NSNotificationCenter::defaultCenter().addObserverForName(
+        std::string(UIApplicationDidFinishLaunchingNotification),
+        [weakModule = WeakPtr(this)](const NSNotification&) {
+            auto module = weakModule.get();
+            if (!module)
+                return;
+            NSNotificationCenter::defaultCenter().removeObserver(
+                std::exchange(module->m_launchObservation, nullptr).get());
+            module->didFinishLaunching();
+        });
 }
 
 RefPtr<ScriptBridge> ScriptModule::bridge() const

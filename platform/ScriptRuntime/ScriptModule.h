@@ -14,6 +14,8 @@ class ScriptBridge;
 // script thread inside the script's call.
 class ScriptModule : public virtual objc::Object {
 public:
+    ~ScriptModule() override;
+
     virtual std::string_view name() const = 0;
     // Runtime.modules.<name>.<method>(...args) from the script side; throws
     // std::exception for a method it does not have or arguments it cannot use.
@@ -30,6 +32,11 @@ protected:
     virtual void startObserving() { }
     virtual void stopObserving() { }
 
+    // Calls didFinishLaunching() once, when the system announces that
+    // launching has finished; for modules that stand in front of the delegate.
+    void observeEndOfLaunching();
+    virtual void didFinishLaunching() { }
+
     RefPtr<ScriptBridge> bridge() const;
     // Queues an event for the script side's listeners.
     void sendEvent(std::string_view event, nlohmann::json body) const;
@@ -38,5 +45,6 @@ protected:
 
 private:
     WeakPtr<ScriptBridge> m_bridge;
+    RefPtr<objc::Object> m_launchObservation;
     bool m_observing { false };
 };
