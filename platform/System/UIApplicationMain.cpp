@@ -86,6 +86,9 @@ int UIApplicationMain(int argc, char* argv[], const char* principalClassName, co
     installRemoteNotificationRegistrar(*application);
 
     DispatchQueue::main().async([application, launchOptions] { launch(*application, launchOptions.get()); });
+    // The feed is read only through std::cin, and output never through
+    // std::cout: the stream needs no per-character sync with C's stdio.
+    std::ios_base::sync_with_stdio(false);
     std::thread feed([] { runEventFeed(std::cin); });
     DispatchQueue::main().run();
     feed.join();
