@@ -4,6 +4,7 @@
 #include "objc/RefPtr.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // An immutable run of bytes.
@@ -16,6 +17,8 @@ public:
 
     const std::vector<uint8_t>& bytes() const { return m_bytes; }
     size_t length() const { return m_bytes.size(); }
+    // Every byte as two lowercase hexadecimal digits, in order, with no separator.
+    std::string hexadecimalString() const;
 
 private:
     explicit NSData(std::vector<uint8_t> bytes)

@@ -49,18 +49,6 @@ RefPtr<objc::Object> NSJSONSerialization::objectWithJSON(const nlohmann::json& v
     return objectAtDepth(value, 0);
 }
 
-static std::string hexadecimal(const std::vector<uint8_t>& bytes)
-{
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (auto byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0xF];
-    }
-    return text;
-}
-
 nlohmann::json NSJSONSerialization::JSONWithObject(const objc::Object* object)
 {
     if (auto* dictionary = dynamic_cast<const NSDictionary*>(object)) {
@@ -82,7 +70,7 @@ nlohmann::json NSJSONSerialization::JSONWithObject(const objc::Object* object)
     if (auto* url = dynamic_cast<const NSURL*>(object))
         return url->absoluteString();
     if (auto* data = dynamic_cast<const NSData*>(object))
-        return hexadecimal(data->bytes());
+        return data->hexadecimalString();
     if (auto* date = dynamic_cast<const NSDate*>(object))
         return date->timeIntervalSince1970();
     return nullptr;

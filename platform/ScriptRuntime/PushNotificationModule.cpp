@@ -40,18 +40,6 @@ static void announce(std::string_view notificationName, const nlohmann::json& bo
     NSNotificationCenter::defaultCenter().postNotificationName(notificationName, nullptr, userInfo.get());
 }
 
-static std::string hexadecimalText(const NSData* data)
-{
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(data->length() * 2);
-    for (uint8_t byte : data->bytes()) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0xF];
-    }
-    return text;
-}
-
 static nlohmann::json describeResponse(UNNotificationResponse* response)
 {
     auto* notification = response->notification();
@@ -93,8 +81,8 @@ PushNotificationModule::~PushNotificationModule()
 
 void PushNotificationModule::didRegisterForRemoteNotificationsWithDeviceToken(NSData* deviceToken)
 {
-    announce(
-        registeredNotification, { { "token", deviceToken ? hexadecimalText(deviceToken) : std::string() } });
+    announce(registeredNotification,
+        { { "token", deviceToken ? deviceToken->hexadecimalString() : std::string() } });
 }
 
 void PushNotificationModule::didFailToRegisterForRemoteNotificationsWithError(NSError* error)
