@@ -100,7 +100,7 @@ void PushNotificationModule::didReceiveRemoteNotification_fetchCompletionHandler
 {
     auto delivery = adoptRef(new RemoteNotificationDelivery(userInfo, completionHandler));
     NSNotificationCenter::defaultCenter().postNotificationName(
-        remoteNotificationNotification, delivery.get());
+        remoteNotificationNotification, delivery.ptr());
     // Nobody will ever report this delivery as finished; the system still needs its answer.
     if (!delivery->taken)
         completionHandler->call(UIBackgroundFetchResult::NoData);

@@ -68,7 +68,7 @@ RefPtr<ScriptBridge> ScriptBridge::create(ScriptBridgeDelegate* delegate, NSDict
     ASSERT_MAIN_THREAD();
     auto bridge = adoptRef(new ScriptBridge(delegate, launchOptions));
     if (delegate)
-        bridge->m_bundleURL = delegate->scriptURLForBridge(bridge.get());
+        bridge->m_bundleURL = delegate->scriptURLForBridge(bridge.ptr());
     bridge->m_modules = {
         DeepLinkManager::create(),
         PushNotificationModule::create(),
@@ -76,7 +76,7 @@ RefPtr<ScriptBridge> ScriptBridge::create(ScriptBridgeDelegate* delegate, NSDict
         DynamicLinksModule::create(),
     };
     for (const auto& module : bridge->m_modules)
-        module->attachToBridge(bridge.get());
+        module->attachToBridge(bridge.ptr());
     bridge->loadScript();
     return bridge;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "objc/Object.h"
+#include "objc/Ref.h"
 
 #include <type_traits>
 #include <utility>
@@ -25,6 +25,17 @@ public:
     }
     RefPtr(RefPtr&& other) noexcept
         : m_ptr(std::exchange(other.m_ptr, nullptr))
+    {
+    }
+    template <typename U>
+    requires std::is_convertible_v<U*, T*> RefPtr(const Ref<U>& other)
+        : RefPtr(other.ptr())
+    {
+    }
+    template <typename U>
+    requires std::is_convertible_v<U*, T*> RefPtr(Ref<U>&& other)
+    noexcept
+        : m_ptr(&other.leakRef())
     {
     }
     template <typename U>
@@ -62,18 +73,8 @@ public:
     friend bool operator==(const RefPtr& a, std::nullptr_t) { return !a.m_ptr; }
 
 private:
-    template <typename U> friend RefPtr<U> adoptRef(U*);
-
     T* m_ptr { nullptr };
 };
-
-// Takes over the reference that a new object starts with.
-template <typename T> RefPtr<T> adoptRef(T* object)
-{
-    RefPtr<T> handle;
-    handle.m_ptr = object;
-    return handle;
-}
 
 // A checked cast between classes of the object model (virtual bases rule out static_cast).
 template <typename T, typename U> RefPtr<T> dynamicDowncast(const RefPtr<U>& object)
@@ -88,6 +89,5 @@ template <typename T, typename U> T* dynamicDowncast(U* object)
 
 }
 
-using objc::adoptRef;
 using objc::dynamicDowncast;
 using objc::RefPtr;

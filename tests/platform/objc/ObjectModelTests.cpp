@@ -40,6 +40,22 @@ TEST(RefPtr, RetainsOnCopyAndReleasesOnEveryPathIncludingExceptions)
     EXPECT_EQ(objc::Object::liveCount(), liveBefore - 1);
 }
 
+TEST(Ref, HandsItsReferenceOnWithoutARetainAndReleasesItOnce)
+{
+    auto liveBefore = objc::Object::liveCount();
+    {
+        Ref<Thing> thing = adoptRef(new Thing);
+        EXPECT_EQ(thing->retainCount(), 1u);
+        Ref<Thing> copy = thing;
+        EXPECT_EQ(thing->retainCount(), 2u);
+        RefPtr<Thing> nullable = std::move(copy);
+        EXPECT_EQ(thing->retainCount(), 2u) << "moving into a RefPtr takes the reference as it is";
+        nullable = nullptr;
+        EXPECT_EQ(thing->retainCount(), 1u);
+    }
+    EXPECT_EQ(objc::Object::liveCount(), liveBefore);
+}
+
 TEST(WeakPtr, AnswersTheObjectWhileItLivesAndNilAfterwards)
 {
     auto thing = Thing::create();
