@@ -36,6 +36,11 @@ FeedLine readFeedLine(std::string_view line)
     }
 }
 
+static FeedLine refusedAsTooLong()
+{
+    return { FeedLine::Kind::Refused, {}, "longer than " + std::to_string(maximumFeedLineLength) + " bytes" };
+}
+
 void runEventFeed(std::istream& input)
 {
     // Reading must not flush standard output: output has its own writer.
@@ -45,9 +50,7 @@ void runEventFeed(std::istream& input)
         auto number = line->number;
         if (!line->tooLong && line->text.find_first_not_of(" \t\r") == std::string_view::npos)
             continue;
-        auto read = line->tooLong ? FeedLine { FeedLine::Kind::Refused, {},
-            "longer than " + std::to_string(maximumFeedLineLength) + " bytes" }
-                                  : readFeedLine(line->text);
+        auto read = line->tooLong ? refusedAsTooLong() : readFeedLine(line->text);
         switch (read.kind) {
         case FeedLine::Kind::Event:
             DispatchQueue::main().async(std::move(read.deliver));
