@@ -1,6 +1,7 @@
 #include "Firebase/FirebaseDynamicLinks.h"
 
 #include "Firebase/FirebaseConfiguration.h"
+#include "Foundation/BundleIdentifier.h"
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSLog.h"
@@ -19,11 +20,11 @@ namespace fs = std::filesystem;
 static constexpr std::string_view searchDoneMarker = "FirebaseDynamicLinksPendingSearchDone";
 
 // The folder where the app keeps its own data between runs, as its container
-// does on the device: the XDG data folder named after the bundle identifier.
-static std::optional<fs::path> appDataFolder()
+// does on the device: the XDG data folder named after the bundle identifier,
+// which must be valid to stand in a path.
+static std::optional<fs::path> appDataFolder(const std::string& bundleIdentifier)
 {
-    auto bundleIdentifier = NSBundle::mainBundle()->bundleIdentifier();
-    if (bundleIdentifier.empty() || bundleIdentifier.find('/') != std::string::npos)
+    if (!isValidBundleIdentifier(bundleIdentifier))
         return std::nullopt;
     // A relative XDG_DATA_HOME is to be ignored, as if it were not set.
     if (auto* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && fs::path(dataHome).is_absolute())
@@ -38,7 +39,14 @@ static std::optional<fs::path> appDataFolder()
 // no: a search that would then run on every launch is worse than none.
 static bool claimFirstSearch()
 {
-    auto folder = appDataFolder();
+    auto bundleIdentifier = NSBundle::mainBundle()->bundleIdentifier();
+    if (!bundleIdentifier.empty() && !isValidBundleIdentifier(bundleIdentifier)) {
+        NSLog("Firebase dynamic links: the bundle identifier \"" + bundleIdentifier
+            + "\" is not valid (dot-separated parts of letters, digits and '-'), so it names no data "
+              "folder; skipping the search for a pending link.");
+        return false;
+    }
+    auto folder = appDataFolder(bundleIdentifier);
     if (!folder) {
         NSLog("Firebase dynamic links: the app has no data folder (no bundle identifier, or neither "
               "XDG_DATA_HOME nor HOME is set); skipping the search for a pending link.");

@@ -49,7 +49,7 @@ RefPtr<NSURL> NSBundle::URLForResource_withExtension(std::string_view name, std:
     std::string fileName(name);
     if (!extension.empty())
         fileName.append(".").append(extension);
-    if (fileName.empty() || fileName.find('/') != std::string::npos)
+    if (fileName.empty() || fileName.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
         return nullptr;
     auto path = fs::path(m_path) / fileName;
     std::error_code error;

@@ -2,5 +2,6 @@
 
 #include <string_view>
 
-// Writes one line to the system log (standard error). Never pass a secret.
+// Writes one line to the system log (standard error), its control characters
+// escaped, so that no text it quotes can start another. Never pass a secret.
 void NSLog(std::string_view message);

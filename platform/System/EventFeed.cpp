@@ -3,6 +3,7 @@
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/NSLog.h"
 #include "System/FeedFields.h"
+#include "System/FeedLineReader.h"
 #include "System/SystemEvents.h"
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,10 @@ using Json = nlohmann::json;
 
 FeedLine readFeedLine(std::string_view line)
 {
+    // The JSON reader would take a zero byte for the end of the text and
+    // accept what stands before it.
+    if (line.find('\0') != std::string_view::npos)
+        return { FeedLine::Kind::Refused, {}, "holds a zero byte, which JSON text cannot" };
     auto event = Json::parse(line, nullptr, false);
     if (event.is_discarded())
         return { FeedLine::Kind::Refused, {}, "not valid JSON" };
@@ -31,15 +36,21 @@ FeedLine readFeedLine(std::string_view line)
     }
 }
 
+static FeedLine refusedAsTooLong()
+{
+    return { FeedLine::Kind::Refused, {}, "longer than " + std::to_string(maximumFeedLineLength) + " bytes" };
+}
+
 void runEventFeed(std::istream& input)
 {
     // Reading must not flush standard output: output has its own writer.
     input.tie(nullptr);
-    std::string line;
-    for (size_t number = 1; std::getline(input, line); ++number) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos)
+    FeedLineReader lines(input);
+    while (auto line = lines.next()) {
+        auto number = line->number;
+        if (!line->tooLong && line->text.find_first_not_of(" \t\r") == std::string_view::npos)
             continue;
-        auto read = readFeedLine(line);
+        auto read = line->tooLong ? refusedAsTooLong() : readFeedLine(line->text);
         switch (read.kind) {
         case FeedLine::Kind::Event:
             DispatchQueue::main().async(std::move(read.deliver));

@@ -6,18 +6,32 @@
 #include "Foundation/NSUserActivity.h"
 #include "UIKit/UIApplication.h"
 
+#include <set>
+
 static bool isOption(const char* argument)
 {
     return std::string_view(argument).starts_with("--");
 }
 
+static bool isLaunchOption(std::string_view argument)
+{
+    return argument == "--launch-url" || argument == "--launch-activity"
+        || argument == "--launch-notification";
+}
+
 RefPtr<NSDictionary> launchOptionsFromArguments(int argc, char* argv[])
 {
     auto options = NSMutableDictionary::create();
+    std::set<std::string_view> given;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
         bool hasValue = i + 1 < argc && !isOption(argv[i + 1]);
-        if (argument == "--launch-url" && hasValue) {
+        if (isLaunchOption(argument) && hasValue && !given.insert(argument).second) {
+            // The first one stands: a later one passes over its value, and the
+            // URL that may follow an activity's type.
+            i += argument == "--launch-activity" && i + 2 < argc && !isOption(argv[i + 2]) ? 2 : 1;
+            NSLog("launch: " + std::string(argument) + " is given more than once; the first one is used");
+        } else if (argument == "--launch-url" && hasValue) {
             if (auto url = NSURL::URLWithString(argv[++i]))
                 options->setObject_forKey(url, std::string(UIApplicationLaunchOptionsURLKey));
             else

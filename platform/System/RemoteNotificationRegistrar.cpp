@@ -2,6 +2,7 @@
 
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSLog.h"
 #include "Foundation/NSPropertyListSerialization.h"
 #include "Foundation/NSString.h"
 #include "System/SystemOutput.h"
@@ -14,10 +15,16 @@
 static std::string pushEnvironment()
 {
     auto bundle = NSBundle::mainBundle();
-    auto name = bundle->objectForInfoDictionaryKey("CFBundleExecutable");
-    auto* executable = dynamic_cast<NSString*>(name);
-    std::ifstream file(
-        bundle->bundlePath() + "/" + (executable ? executable->string() : "Tolmaren") + ".entitlements");
+    auto* executable = dynamic_cast<NSString*>(bundle->objectForInfoDictionaryKey("CFBundleExecutable"));
+    auto name = executable ? executable->string() : std::string("Tolmaren");
+    // Only a file directly inside the app folder: the name comes from Info.plist.
+    auto url = bundle->URLForResource_withExtension(name, "entitlements");
+    if (!url) {
+        NSLog("System: the entitlements \"" + name
+            + ".entitlements\" are not a file in the app folder; the app has none.");
+        return {};
+    }
+    std::ifstream file(url->path(), std::ios::binary);
     std::stringstream bytes;
     bytes << file.rdbuf();
     auto entitlements

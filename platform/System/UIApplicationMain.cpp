@@ -1,5 +1,6 @@
 #include "UIKit/UIApplicationMain.h"
 
+#include "Foundation/ControlCharacters.h"
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "ScriptRuntime/RootView.h"
@@ -30,7 +31,7 @@ static void reportUncaughtException()
         } catch (...) {
         }
     }
-    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fprintf(stderr, "%s\n", escapeControlCharacters(message).c_str());
     std::fflush(stderr);
     std::abort();
 }

@@ -90,6 +90,26 @@ TEST_F(FirebaseDynamicLinksSearchTest, DataFolderThatCannotBeWrittenSkipsTheSear
     EXPECT_THAT(systemLog, HasSubstr("skipping the search"));
 }
 
+TEST_F(FirebaseDynamicLinksSearchTest, ABundleIdentifierThatIsNotValidNamesNoFolderAndSkipsTheSearch)
+{
+    for (std::string identifier : { "..", ".", "../escape", "a/../..", "org..tolmaren" }) {
+        FixtureApp app;
+        app.write("Info.plist",
+            plistDictionary("<key>CFBundleIdentifier</key><string>" + identifier + "</string>\n"
+                + std::string(searchSwitchedOn)));
+
+        testing::internal::CaptureStderr();
+        FirebaseDynamicLinks::startPendingLinkSearch();
+        DispatchQueue::main().runUntilAllIdle();
+        auto systemLog = testing::internal::GetCapturedStderr();
+
+        EXPECT_THAT(systemLog, HasSubstr("\"" + identifier + "\" is not valid")) << identifier;
+        EXPECT_THAT(log, IsEmpty()) << identifier;
+        auto written = std::distance(fs::recursive_directory_iterator(app.path()), {});
+        EXPECT_EQ(written, 2) << identifier << ": only Info.plist and the configuration";
+    }
+}
+
 TEST(FirebaseDynamicLinks, DynamicLinkIsAURLOfTheCustomSchemeInAnyCase)
 {
     FixtureApp app;
