@@ -209,8 +209,10 @@ nlohmann::json PushNotificationModule::callMethod(
         return nullptr;
     }
     if (method == "requestPermissions") {
-        // This system asks no question before registration: permission counts as granted.
+        // This system asks no question before registration: permission counts as granted. The
+        // module listens before it asks, so that the outcome finds it listening.
         DispatchQueue::main().async([self = RefPtr(this), callbackId] {
+            self->addOwnListener();
             if (auto* application = UIApplication::sharedApplication())
                 application->registerForRemoteNotifications();
             if (callbackId)

@@ -43,9 +43,29 @@ void ScriptModule::attachToBridge(ScriptBridge* bridge)
     m_bridge = bridge;
 }
 
-void ScriptModule::setObserving(bool observing)
+void ScriptModule::setObserving(bool scriptListens)
 {
     ASSERT_MAIN_THREAD();
+    m_scriptListens = scriptListens;
+    updateObserving();
+}
+
+void ScriptModule::addOwnListener()
+{
+    ASSERT_MAIN_THREAD();
+    m_hasOwnListener = true;
+    updateObserving();
+}
+
+void ScriptModule::invalidate()
+{
+    m_hasOwnListener = false;
+    setObserving(false);
+}
+
+void ScriptModule::updateObserving()
+{
+    bool observing = m_scriptListens || m_hasOwnListener;
     if (observing == m_observing)
         return;
     m_observing = observing;

@@ -9,7 +9,8 @@
 class ScriptBridge;
 
 // A native module that the script side listens to and calls. It listens for
-// news only while the script side has at least one listener for its events.
+// news only while the script side has at least one listener for its events,
+// or the module has added a listener of its own.
 // Everything runs on the main thread except callMethod, which runs on the
 // script thread inside the script's call.
 class ScriptModule : public virtual objc::Object {
@@ -23,12 +24,16 @@ public:
         std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId);
 
     void attachToBridge(ScriptBridge*);
-    void setObserving(bool);
+    // The script side added its first listener, or removed its last one.
+    void setObserving(bool scriptListens);
     bool isObserving() const { return m_observing; }
-    // The bridge is going away: stop listening for good.
-    void invalidate() { setObserving(false); }
+    // The bridge is going away: stop listening for good, the module's own listener included.
+    void invalidate();
 
 protected:
+    // Listens from now until the bridge goes away, whatever the script side's
+    // listeners do, so that news the module asked for finds it listening.
+    void addOwnListener();
     virtual void startObserving() { }
     virtual void stopObserving() { }
 
@@ -45,6 +50,10 @@ protected:
 
 private:
     WeakPtr<ScriptBridge> m_bridge;
+    void updateObserving();
+
     RefPtr<objc::Object> m_launchObservation;
+    bool m_scriptListens { false };
+    bool m_hasOwnListener { false };
     bool m_observing { false };
 };

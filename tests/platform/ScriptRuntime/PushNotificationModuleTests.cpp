@@ -280,17 +280,22 @@ TEST(PushNotificationModule, InitialNotificationIsTheLaunchPayload)
     }
 }
 
-TEST(PushNotificationModule, RequestingPermissionRegistersForRemoteNotifications)
+TEST(PushNotificationModule, RequestingPermissionListensFirstThenRegistersForRemoteNotifications)
 {
     auto application = UIApplication::createSharedApplication();
-    int registrations = 0;
-    application->setRemoteNotificationRegistrar([&] { ++registrations; });
     ScriptedBridge script;
+    auto& module = script.module<PushNotificationModule>();
+    std::vector<bool> listeningAtEachRegistration;
+    application->setRemoteNotificationRegistrar(
+        [&] { listeningAtEachRegistration.push_back(module.isObserving()); });
 
     script.call("PushNotificationModule", "requestPermissions", json::array(), true);
 
     EXPECT_THAT(script.takeLines(), ElementsAre(json { { "answer", { { "granted", true } } } }));
-    EXPECT_EQ(registrations, 1);
+    EXPECT_THAT(listeningAtEachRegistration, ElementsAre(true));
+    script.listen("PushNotificationModule", { "register" });
+    script.stopListening();
+    EXPECT_TRUE(module.isObserving()) << "the module's own listener outlives the script side's";
 }
 
 }
