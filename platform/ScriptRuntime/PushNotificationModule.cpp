@@ -151,7 +151,11 @@ void PushNotificationModule::takeRemoteNotifications()
                 body["remote"] = true;
                 self->m_pendingDeliveries.emplace(notificationId, delivery->handler);
                 delivery->taken = true;
-                self->sendEvent("remoteNotification", std::move(body));
+                // Listening to other events, the script side may still have no listener for this one.
+                self->sendEvent("remoteNotification", std::move(body), [weakThis, notificationId] {
+                    if (auto self = weakThis.get())
+                        self->finishRemoteNotification(notificationId, UIBackgroundFetchResult::NoData);
+                });
             }));
 }
 

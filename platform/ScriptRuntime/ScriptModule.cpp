@@ -75,10 +75,12 @@ void ScriptModule::updateObserving()
         stopObserving();
 }
 
-void ScriptModule::sendEvent(std::string_view event, nlohmann::json body) const
+void ScriptModule::sendEvent(
+    std::string_view event, nlohmann::json body, std::function<void()> whenUnheard) const
 {
     if (auto bridge = m_bridge.get())
-        bridge->enqueueEvent(std::string(name()), std::string(event), std::move(body));
+        bridge->enqueueEvent(
+            std::string(name()), std::string(event), std::move(body), std::move(whenUnheard));
 }
 
 void ScriptModule::answerCallback(uint64_t callbackId, nlohmann::json value) const

@@ -2,6 +2,7 @@
 
 #include "objc/WeakPtr.h"
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
@@ -43,8 +44,9 @@ protected:
     virtual void didFinishLaunching() { }
 
     RefPtr<ScriptBridge> bridge() const;
-    // Queues an event for the script side's listeners.
-    void sendEvent(std::string_view event, nlohmann::json body) const;
+    // Queues an event for the script side's listeners; `whenUnheard` runs on
+    // the main thread when none of them takes it.
+    void sendEvent(std::string_view event, nlohmann::json body, std::function<void()> whenUnheard = {}) const;
     // Answers a call's callback, on the script thread, once.
     void answerCallback(uint64_t callbackId, nlohmann::json value) const;
 
