@@ -63,9 +63,9 @@ static void installAppDelegateProxy(UIApplication* application, FirebaseApp& app
     proxy->registerInterceptor(app.messaging());
     proxy->registerInterceptor(app.analytics());
     UNUserNotificationCenter::currentNotificationCenter()->setDelegateCallbackObserver(
-        [](NSDictionary* userInfo, bool userResponded) {
+        [](NSDictionary* userInfo, bool userOpened) {
             if (auto* messaging = FirebaseMessaging::messaging())
-                messaging->appDidReceiveMessage(userInfo, userResponded);
+                messaging->appDidReceiveMessage(userInfo, userOpened);
         });
 }
 

@@ -163,13 +163,15 @@ void ScriptBridge::reload()
         runOnScriptThread(component, parameters);
 }
 
-void ScriptBridge::enqueueEvent(std::string module, std::string event, nlohmann::json body)
+void ScriptBridge::enqueueEvent(
+    std::string module, std::string event, nlohmann::json body, std::function<void()> whenUnheard)
 {
-    m_scriptQueue->async(
-        [this, module = std::move(module), event = std::move(event), body = std::move(body)] {
-            if (m_engine)
-                m_engine->emit(module, event, body);
-        });
+    m_scriptQueue->async([this, module = std::move(module), event = std::move(event), body = std::move(body),
+                             whenUnheard = std::move(whenUnheard)]() mutable {
+        bool heard = m_engine && m_engine->emit(module, event, body);
+        if (!heard && whenUnheard)
+            DispatchQueue::main().async(std::move(whenUnheard));
+    });
 }
 
 void ScriptBridge::enqueueCallback(uint64_t callbackId, nlohmann::json value)

@@ -32,8 +32,10 @@ public:
     template <typename Module> Module* module() const;
     const std::vector<RefPtr<ScriptModule>>& modules() const { return m_modules; }
 
-    // Called by modules: queues work for the script side.
-    void enqueueEvent(std::string module, std::string event, nlohmann::json body);
+    // Called by modules: queues work for the script side. When no script-side
+    // listener takes the event, `whenUnheard` runs on the main thread.
+    void enqueueEvent(
+        std::string module, std::string event, nlohmann::json body, std::function<void()> whenUnheard = {});
     void enqueueCallback(uint64_t callbackId, nlohmann::json value);
 
 private:

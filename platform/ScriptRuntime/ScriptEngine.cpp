@@ -108,9 +108,10 @@ constexpr char const* runtimePrelude = R"JS(
             component(parameters);
         },
         emit(module, event, body) {
-            const listeners = listenersByModule.get(module) ?? [];
-            for (const { listener } of listeners.filter((entry) => entry.event === event))
+            const listeners = (listenersByModule.get(module) ?? []).filter((entry) => entry.event === event);
+            for (const { listener } of listeners)
                 reportingErrors(() => listener(body));
+            return listeners.length > 0;
         },
         invokeCallback(id, value) {
             const callback = callbacks.get(id);
@@ -254,7 +255,7 @@ public:
 
     std::optional<std::string> evaluate(std::string_view source, std::string_view sourceURL);
     std::optional<std::string> runApplication(std::string_view component, nlohmann::json const& parameters);
-    void emit(std::string_view module, std::string_view event, nlohmann::json const& body);
+    bool emit(std::string_view module, std::string_view event, nlohmann::json const& body);
     void invokeCallback(uint64_t callbackId, nlohmann::json const& value);
 
 private:
@@ -277,8 +278,9 @@ private:
         ProtectedObject invokeCallback;
     };
     EntryPoints installRuntime();
-    std::optional<std::string> call(
-        ProtectedObject const& function, std::initializer_list<JSValueRef> arguments);
+    // Answers the message of an exception; the function's result goes to `result` when one is asked for.
+    std::optional<std::string> call(ProtectedObject const& function,
+        std::initializer_list<JSValueRef> arguments, JSValueRef* result = nullptr);
 
     Host& m_host;
     std::thread::id const m_engineThread { std::this_thread::get_id() };
@@ -384,11 +386,13 @@ ScriptEngine::Context::EntryPoints ScriptEngine::Context::installRuntime()
 }
 
 std::optional<std::string> ScriptEngine::Context::call(
-    ProtectedObject const& function, std::initializer_list<JSValueRef> arguments)
+    ProtectedObject const& function, std::initializer_list<JSValueRef> arguments, JSValueRef* result)
 {
     JSValueRef exception = nullptr;
-    JSObjectCallAsFunction(
+    JSValueRef value = JSObjectCallAsFunction(
         m_context.get(), function.get(), nullptr, arguments.size(), std::data(arguments), &exception);
+    if (result)
+        *result = value;
     if (exception)
         return describeException(m_context.get(), exception);
     return std::nullopt;
@@ -413,13 +417,17 @@ std::optional<std::string> ScriptEngine::Context::runApplication(
         m_entryPoints.runApplication, { makeString(context, component), toScriptValue(context, parameters) });
 }
 
-void ScriptEngine::Context::emit(std::string_view module, std::string_view event, nlohmann::json const& body)
+bool ScriptEngine::Context::emit(std::string_view module, std::string_view event, nlohmann::json const& body)
 {
     auto* context = m_context.get();
+    JSValueRef heard = nullptr;
     auto error = call(m_entryPoints.emit,
-        { makeString(context, module), makeString(context, event), toScriptValue(context, body) });
-    if (error)
+        { makeString(context, module), makeString(context, event), toScriptValue(context, body) }, &heard);
+    if (error) {
         m_host.reportScriptError(std::move(*error));
+        return false;
+    }
+    return JSValueToBoolean(context, heard);
 }
 
 void ScriptEngine::Context::invokeCallback(uint64_t callbackId, nlohmann::json const& value)
@@ -454,10 +462,10 @@ std::optional<std::string> ScriptEngine::runApplication(
     return m_context->runApplication(component, parameters);
 }
 
-void ScriptEngine::emit(std::string_view module, std::string_view event, nlohmann::json const& body)
+bool ScriptEngine::emit(std::string_view module, std::string_view event, nlohmann::json const& body)
 {
     m_context->assertOnEngineThread();
-    m_context->emit(module, event, body);
+    return m_context->emit(module, event, body);
 }
 
 void ScriptEngine::invokeCallback(uint64_t callbackId, nlohmann::json const& value)

@@ -111,7 +111,7 @@ TEST_F(ScriptEngineTest, AModuleIsObservedFromItsFirstListenerToItsLastRemoval)
     EXPECT_THAT(host.observing, ElementsAre("start Links", "start Push", "stop Links", "start Links"));
 }
 
-TEST_F(ScriptEngineTest, EmitCallsTheEventsListenersInOrder)
+TEST_F(ScriptEngineTest, EmitCallsTheEventsListenersInOrderAndSaysThatItDid)
 {
     run(R"(Runtime.addListener("Links", "url", (body) => console.log("first", body.url));
            Runtime.addListener("Links", "other", () => console.log("other event"));
@@ -120,16 +120,17 @@ TEST_F(ScriptEngineTest, EmitCallsTheEventsListenersInOrder)
            Runtime.addListener("Links", "url", (body) => console.log("second", body.url));
            removed.remove();)");
 
-    engine.emit("Links", "url", { { "url", "app://open" } });
+    EXPECT_TRUE(engine.emit("Links", "url", { { "url", "app://open" } }));
 
     EXPECT_THAT(host.lines, ElementsAre("first app://open", "second app://open"));
 }
 
-TEST_F(ScriptEngineTest, EmitWithoutListenersDoesNothing)
+TEST_F(ScriptEngineTest, EmitWithoutListenersDoesNothingAndSaysSo)
 {
-    engine.emit("Links", "url", { { "url", "app://lost" } });
-    run("Runtime.addListener('Links', 'url', (body) => console.log(body.url)).remove();");
-    engine.emit("Links", "url", { { "url", "app://lost" } });
+    EXPECT_FALSE(engine.emit("Links", "url", { { "url", "app://lost" } }));
+    run("Runtime.addListener('Links', 'url', (body) => console.log(body.url)).remove();"
+        "Runtime.addListener('Links', 'other', () => console.log('other event'));");
+    EXPECT_FALSE(engine.emit("Links", "url", { { "url", "app://lost" } }));
 
     EXPECT_THAT(host.lines, IsEmpty());
     EXPECT_THAT(host.errors, IsEmpty());
