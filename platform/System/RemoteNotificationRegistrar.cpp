@@ -2,6 +2,7 @@
 
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSLog.h"
 #include "Foundation/NSPropertyListSerialization.h"
 #include "Foundation/NSString.h"
 #include "System/SystemOutput.h"
@@ -20,8 +21,13 @@ static std::string pushEnvironment()
         bundle->bundlePath() + "/" + (executable ? executable->string() : "Tolmaren") + ".entitlements");
     std::stringstream bytes;
     bytes << file.rdbuf();
-    auto entitlements
-        = dynamicDowncast<NSDictionary>(NSPropertyListSerialization::propertyListWithData(bytes.str()));
+    RefPtr<NSError> error;
+    auto list = NSPropertyListSerialization::propertyListWithData(bytes.str(), &error);
+    auto entitlements = dynamicDowncast<NSDictionary>(list);
+    if (file && !entitlements)
+        NSLog("The app's entitlements are not a readable property list dictionary ("
+            + (error ? error->localizedDescription() : "their root is not a dictionary")
+            + "); the app runs without entitlements.");
     auto* environment = entitlements ? entitlements->objectForKey<NSString>("aps-environment") : nullptr;
     return environment ? environment->string() : std::string();
 }
