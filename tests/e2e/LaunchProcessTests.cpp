@@ -45,6 +45,21 @@ TEST(AppProcess, ReportsABadFeedLineWithItsNumberAndGoesOn)
     EXPECT_EQ(run.linesWhere("os", "terminated").size(), 1u);
 }
 
+// The bundle is UTF-8 and runs whole: a stray byte that is not UTF-8, or a U+0000, neither stops it nor
+// empties it.
+TEST(AppProcess, RunsABundleHoldingBytesThatAreNotUTF8OrAZeroCharacter)
+{
+    for (auto const& prefix : { std::string("// caf\xE9\n"), std::string("var zero = '\0';\n", 16) }) {
+        AppFolderCopy app;
+        std::ifstream shipped(app.path() / "main.jsbundle", std::ios::binary);
+        std::string bundle((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+        app.write("main.jsbundle", prefix + bundle);
+        auto run = runApp(app.executable(), {}, "");
+        EXPECT_EQ(run.exitStatus, 0) << prefix << run.standardError;
+        EXPECT_EQ(run.linesWhere("script", "start").size(), 1u) << prefix << run.standardError;
+    }
+}
+
 TEST(AppProcess, EndsWithTheRuntimesFatalErrorAfterLaunchWhenTheScriptBundleIsMissing)
 {
     AppFolderCopy app;
