@@ -314,11 +314,11 @@ TEST_F(ScriptEngineTest, RunsTheWholeBundleDecodingIllFormedBytesAsReplacementCh
 TEST_F(ScriptEngineTest, TextWithLoneSurrogatesReachesNativeCodeWhole)
 {
     run(R"(console.log("x\uD800y", "\uDC00\uD800", "\uD83D\uDE00");
-           Runtime.modules.Links.open("a\uD800", { "k\uDC00": ["\uDBFF"] });)");
+           Runtime.modules.Links.open("a\uD800", { "k\uDC00": ["\uDBFF", "\\uD800", "\uD83D\uDE00"] });)");
     EXPECT_THAT(host.lines, ElementsAre("x\xEF\xBF\xBDy \xEF\xBF\xBD\xEF\xBF\xBD \xF0\x9F\x98\x80"));
     ASSERT_EQ(host.calls.size(), 1u);
-    EXPECT_EQ(
-        host.calls[0].args, json::parse("[\"a\xEF\xBF\xBD\", {\"k\xEF\xBF\xBD\": [\"\xEF\xBF\xBD\"]}]"));
+    EXPECT_EQ(host.calls[0].args,
+        json::parse(R"(["a\ufffd", {"k\ufffd": ["\ufffd", "\\uD800", "\ud83d\ude00"]}])"));
 
     EXPECT_EQ(engine.evaluate(R"(throw "\uD800 thrown")", "bundle.js"), "\xEF\xBF\xBD thrown");
 }
