@@ -239,6 +239,7 @@ nlohmann::json argumentsToJSON(JSContextRef context, JSValueRef arguments, JSVal
     JSStringRef text = JSValueCreateJSONString(context, arguments, 0, exception);
     if (!text)
         return nullptr;
+    // The arguments' own array is one level more than any argument.
     auto refuseDeepNesting = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
         if (depth > maximumNestingDepth + 1)
             throw std::length_error(
