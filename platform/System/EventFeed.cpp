@@ -4,6 +4,8 @@
 #include "Foundation/NSLog.h"
 #include "System/FeedFields.h"
 #include "System/SystemEvents.h"
+#include "System/Termination.h"
+#include "System/WaitForIdle.h"
 
 #include <nlohmann/json.hpp>
 
@@ -39,22 +41,28 @@ void runEventFeed(std::istream& input)
     for (size_t number = 1; std::getline(input, line); ++number) {
         if (line.find_first_not_of(" \t\r") == std::string::npos)
             continue;
-        auto read = readFeedLine(line);
-        switch (read.kind) {
-        case FeedLine::Kind::Event:
-            DispatchQueue::main().async(std::move(read.deliver));
-            break;
-        case FeedLine::Kind::Idle:
-            DispatchQueue::waitUntilAllIdle();
-            break;
-        case FeedLine::Kind::Terminate:
-            DispatchQueue::main().async(terminateApplication);
+        bool terminate = false;
+        bool handled = handleFeedLineUnlessEnding([&] {
+            auto read = readFeedLine(line);
+            switch (read.kind) {
+            case FeedLine::Kind::Event:
+                DispatchQueue::main().async(std::move(read.deliver));
+                break;
+            case FeedLine::Kind::Idle:
+                waitForIdle();
+                break;
+            case FeedLine::Kind::Terminate:
+                terminate = true;
+                break;
+            case FeedLine::Kind::Refused:
+                NSLog("event feed: line " + std::to_string(number) + " skipped: " + read.reason);
+                break;
+            }
+        });
+        if (!handled)
             return;
-        case FeedLine::Kind::Refused:
-            NSLog("event feed: line " + std::to_string(number) + " skipped: " + read.reason);
+        if (terminate)
             break;
-        }
     }
-    DispatchQueue::waitUntilAllIdle();
-    DispatchQueue::main().async(terminateApplication);
+    requestTermination();
 }
