@@ -75,6 +75,8 @@ AppRun runApp(const std::filesystem::path& executable, const std::string& input,
     if (child < 0)
         throw std::runtime_error("fork failed");
     if (child == 0) {
+        // The app starts as a shell starts it, with no signal ignored.
+        signal(SIGPIPE, SIG_DFL);
         dup2(in[0], 0);
         dup2(err[1], 2);
         connectOutput(setup.output, out[1]);
