@@ -62,7 +62,9 @@ TEST(EndOfRun, ASignalEndsTheAppInOrderAsTerminateDoes)
     for (int signalNumber : { SIGTERM, SIGINT }) {
         SCOPED_TRACE(strsignal(signalNumber));
         // The feed stays open: only the signal ends the app.
-        AppRunSetup setup { .waitFor = "\"order\":19", .then = [&](pid_t app) { kill(app, signalNumber); } };
+        AppRunSetup setup;
+        setup.waitFor = "\"order\":19";
+        setup.then = [&](pid_t app) { kill(app, signalNumber); };
         auto run = runApp(builtApp(), remoteNotifications(20), setup);
         EXPECT_FALSE(run.signaled);
         EXPECT_EQ(run.exitStatus, 0) << run.standardError;
@@ -88,7 +90,7 @@ TEST(EndOfRun, AScriptThatNeverReturnsIsReportedAndTheAppStillEnds)
         SCOPED_TRACE(std::string(bundle) + " fed " + feed);
         AppFolderCopy app;
         app.write("main.jsbundle", bundle);
-        auto run = runApp(app.executable(), feed, { .environment = { "TOLMAREN_IDLE_WAIT=0.3" } });
+        auto run = runApp(app.executable(), {}, feed, { "TOLMAREN_IDLE_WAIT=0.3" });
         EXPECT_EQ(run.exitStatus, 0) << run.standardError;
         EXPECT_THAT(run.standardError, HasSubstr("the script thread has been busy for 0.3 s"));
         ASSERT_EQ(run.linesWhere("os", "terminated").size(), 1u);
@@ -110,7 +112,7 @@ Runtime.registerComponent("Tolmaren", () => {
     std::string feed = "{\"type\":\"idle\"}\n";
     for (int i = 0; i < 10; ++i)
         feed += "{\"type\":\"open-url\",\"url\":\"tolmaren://" + std::to_string(i) + "\"}\n";
-    auto run = runApp(app.executable(), feed, { .environment = { "TOLMAREN_IDLE_WAIT=0.3" } });
+    auto run = runApp(app.executable(), {}, feed, { "TOLMAREN_IDLE_WAIT=0.3" });
     EXPECT_EQ(run.exitStatus, 0) << run.standardError;
     EXPECT_THAT(run.standardError, ::testing::Not(HasSubstr("busy")));
     EXPECT_EQ(run.linesWhere("script", "url").size(), 10u);
@@ -127,7 +129,9 @@ TEST(EndOfRun, OutputThatCannotBeWrittenIsReportedOnceAndEndsWithAFailure)
              Case { AppOutput::Full, "No space left on device" },
              Case { AppOutput::ReaderGone, "Broken pipe" } }) {
         SCOPED_TRACE(reason);
-        auto run = runApp(builtApp(), remoteNotifications(5), { .output = output });
+        AppRunSetup setup;
+        setup.output = output;
+        auto run = runApp(builtApp(), remoteNotifications(5), setup);
         EXPECT_FALSE(run.signaled);
         EXPECT_NE(run.exitStatus, 0);
         EXPECT_THAT(
@@ -141,12 +145,13 @@ TEST(EndOfRun, OutputThatCannotBeWrittenIsReportedOnceAndEndsWithAFailure)
 TEST(EndOfRun, StandardOutputClosedAtStartIsHeldSoThatNoFileTheAppOpensTakesItsPlace)
 {
     std::string heldBy;
-    AppRunSetup setup { .output = AppOutput::Closed,
-        .waitFor = "standard output cannot be written",
-        .then = [&](pid_t app) {
-            heldBy = std::filesystem::read_symlink("/proc/" + std::to_string(app) + "/fd/1");
-            kill(app, SIGTERM);
-        } };
+    AppRunSetup setup;
+    setup.output = AppOutput::Closed;
+    setup.waitFor = "standard output cannot be written";
+    setup.then = [&](pid_t app) {
+        heldBy = std::filesystem::read_symlink("/proc/" + std::to_string(app) + "/fd/1");
+        kill(app, SIGTERM);
+    };
     auto run = runApp(builtApp(), "{\"type\":\"idle\"}\n", setup);
     EXPECT_EQ(heldBy, "/dev/null");
     EXPECT_NE(run.exitStatus, 0);

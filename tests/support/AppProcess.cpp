@@ -41,7 +41,10 @@ std::filesystem::path builtApp()
 AppRun runApp(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
     const std::string& input, const std::vector<std::string>& environment)
 {
-    return runApp(executable, input, { .arguments = arguments, .environment = environment });
+    AppRunSetup setup;
+    setup.arguments = arguments;
+    setup.environment = environment;
+    return runApp(executable, input, setup);
 }
 
 // In the child, before it becomes the app: standard output as the setup asks.
