@@ -212,7 +212,7 @@ void terminateApplication()
         delegate->applicationWillTerminate(application);
     NSNotificationCenter::defaultCenter().postNotificationName(
         UIApplicationWillTerminateNotification, application);
-    writeSystemLine("terminated",
+    writeLastSystemLine("terminated",
         { { "orientationNotifications", UIDevice::currentDevice()->orientationNotificationRequests() } });
     DispatchQueue::main().stop();
 }

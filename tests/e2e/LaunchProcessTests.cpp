@@ -62,14 +62,18 @@ TEST(AppProcess, RunsABundleHoldingBytesThatAreNotUTF8OrAZeroCharacter)
 
 TEST(AppProcess, EndsWithTheRuntimesFatalErrorAfterLaunchWhenTheScriptBundleIsMissing)
 {
-    AppFolderCopy app;
-    std::filesystem::remove(app.path() / "main.jsbundle");
-    auto run = runApp(app.executable(), {}, "{\"type\":\"idle\"}\n");
-    EXPECT_NE(run.exitStatus, 0);
-    EXPECT_THAT(run.standardError, HasSubstr("Script runtime fatal error"));
-    EXPECT_EQ(run.linesWhere("os", "launched").size(), 1u) << "the launch itself still answers";
-    EXPECT_TRUE(run.linesWhere("script", "start").empty());
-    EXPECT_TRUE(run.linesWhere("os", "terminated").empty());
+    // The end of the feed, however it comes, waits for the error.
+    for (const char* feed : { "{\"type\":\"idle\"}\n", "{\"type\":\"terminate\"}\n", "" }) {
+        SCOPED_TRACE(feed);
+        AppFolderCopy app;
+        std::filesystem::remove(app.path() / "main.jsbundle");
+        auto run = runApp(app.executable(), {}, feed);
+        EXPECT_NE(run.exitStatus, 0);
+        EXPECT_THAT(run.standardError, HasSubstr("Script runtime fatal error"));
+        EXPECT_EQ(run.linesWhere("os", "launched").size(), 1u) << "the launch itself still answers";
+        EXPECT_TRUE(run.linesWhere("script", "start").empty());
+        EXPECT_TRUE(run.linesWhere("os", "terminated").empty());
+    }
 }
 
 // `levels` arrays, each inside the one before, as the value of the key "a".

@@ -1,4 +1,5 @@
 #include "Foundation/DispatchQueue.h"
+#include "Foundation/IdlePatience.h"
 #include "Foundation/NSArray.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSDictionary.h"
@@ -9,11 +10,14 @@
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NestingDepth.h"
+#include "Foundation/StandardOutput.h"
 
 #include <fstream>
 
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 TEST(NSURL, TakesAbsoluteURLsOfAnySchemeAndKeepsTheirTextUnchanged)
 {
@@ -274,4 +278,69 @@ TEST(DispatchQueue, AQueueGoingAwayRunsWhatWasPostedBeforeIt)
             queue->async([&] { ++ran; });
     }
     EXPECT_EQ(ran, 10);
+}
+
+TEST(DispatchQueue, AWaitForIdleGivesUpOnlyWhenNothingHasFinishedForItsPatience)
+{
+    using namespace std::chrono_literals;
+    auto queue = DispatchQueue::createWithThread("a test queue");
+    // Slow, but moving: longer in all than the patience, each step shorter.
+    int ran = 0;
+    for (int i = 0; i < 8; ++i)
+        queue->async([&] {
+            std::this_thread::sleep_for(25ms);
+            ++ran;
+        });
+    EXPECT_TRUE(DispatchQueue::waitUntilAllIdle(100ms).empty());
+    EXPECT_EQ(ran, 8);
+
+    std::promise<void> release;
+    queue->async([future = release.get_future().share()] { future.wait(); });
+    EXPECT_EQ(DispatchQueue::waitUntilAllIdle(50ms), std::vector<std::string> { "a test queue" });
+    release.set_value();
+    EXPECT_TRUE(DispatchQueue::waitUntilAllIdle(1s).empty());
+}
+
+TEST(DispatchQueue, AStoppedThreadRunsWhatWasPostedAndDropsWhatComesLater)
+{
+    using namespace std::chrono_literals;
+    auto queue = DispatchQueue::createWithThread("a test queue");
+    std::promise<void> release;
+    int ran = 0;
+    queue->async([future = release.get_future().share()] { future.wait(); });
+    queue->async([&] { ++ran; });
+    EXPECT_FALSE(queue->stopThread(50ms)) << "a busy thread is left to end on its own";
+    release.set_value();
+    EXPECT_TRUE(queue->stopThread(1s));
+    EXPECT_EQ(ran, 1);
+    queue->async([&] { ++ran; });
+    EXPECT_TRUE(DispatchQueue::waitUntilAllIdle(1s).empty());
+    EXPECT_EQ(ran, 1);
+}
+
+TEST(StandardOutput, WritesNothingAfterTheLastLine)
+{
+    std::vector<std::string> written;
+    StandardOutput::setSink([&](std::string_view line) { written.emplace_back(line); });
+    StandardOutput::writeLine("a");
+    StandardOutput::writeLastLine("b");
+    StandardOutput::writeLine("c");
+    StandardOutput::writeLastLine("d");
+    StandardOutput::setSink(nullptr);
+    EXPECT_EQ(written, (std::vector<std::string> { "a", "b" }));
+}
+
+TEST(IdlePatience, ReadsSecondsWithinItsBoundsAndNothingElse)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* text;
+        std::optional<std::chrono::milliseconds> patience;
+    };
+    for (auto [text, patience] :
+        { Case { "5", 5000ms }, Case { "0.25", 250ms }, Case { "3600", 3600000ms }, Case { "0.01", 10ms },
+            Case { "", std::nullopt }, Case { "0", std::nullopt }, Case { "-1", std::nullopt },
+            Case { "3601", std::nullopt }, Case { "1e9", std::nullopt }, Case { "nan", std::nullopt },
+            Case { "inf", std::nullopt }, Case { "5s", std::nullopt }, Case { " 5", std::nullopt } })
+        EXPECT_EQ(readIdlePatience(text), patience) << text;
 }
