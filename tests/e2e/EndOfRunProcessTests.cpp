@@ -100,11 +100,14 @@ TEST(EndOfRun, AScriptThatNeverReturnsIsReportedAndTheAppStillEnds)
 
 TEST(EndOfRun, AScriptThatIsSlowButMovesIsWaitedFor)
 {
+    // Ten steps of 0.4 s outlast the 3 s bound together, never one by one; the
+    // bound is wide so that a loaded machine or a sanitizer cannot stretch
+    // the launch past it.
     AppFolderCopy app;
     app.write("main.jsbundle", R"(
 Runtime.registerComponent("Tolmaren", () => {
     Runtime.addListener("DeepLinkManager", "url", ({ url }) => {
-        const until = Date.now() + 100;
+        const until = Date.now() + 400;
         while (Date.now() < until) {}
         console.log(JSON.stringify({ script: "url", url }));
     });
@@ -112,7 +115,7 @@ Runtime.registerComponent("Tolmaren", () => {
     std::string feed = "{\"type\":\"idle\"}\n";
     for (int i = 0; i < 10; ++i)
         feed += "{\"type\":\"open-url\",\"url\":\"tolmaren://" + std::to_string(i) + "\"}\n";
-    auto run = runApp(app.executable(), {}, feed, { "TOLMAREN_IDLE_WAIT=0.3" });
+    auto run = runApp(app.executable(), {}, feed, { "TOLMAREN_IDLE_WAIT=3" });
     EXPECT_EQ(run.exitStatus, 0) << run.standardError;
     EXPECT_THAT(run.standardError, ::testing::Not(HasSubstr("busy")));
     EXPECT_EQ(run.linesWhere("script", "url").size(), 10u);
