@@ -197,7 +197,8 @@ void floorProgram(benchmark::State& state, size_t events)
 {
     for (auto _ : state) {
         try {
-            ChildProcess floor(builtFloor(), { builtBundle().string(), std::to_string(events) });
+            ChildProcess floor(builtFloor(),
+                { .arguments = { builtBundle().string(), std::to_string(events) }, .environment = {} });
             size_t announced = 0;
             Clock::time_point firstArrival;
             Clock::time_point lastArrival;

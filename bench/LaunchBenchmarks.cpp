@@ -51,7 +51,7 @@ LaunchTimes launchApp()
 
 LaunchTimes launchFloor()
 {
-    ChildProcess floor(builtFloor(), { builtBundle().string() });
+    ChildProcess floor(builtFloor(), { .arguments = { builtBundle().string() }, .environment = {} });
     floor.closeInput();
     return readLaunch(floor, "the floor program");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ChildProcess.h"
+#include "support/BuiltApp.h"
+#include "support/ChildProcess.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -10,17 +11,9 @@
 #include <string>
 #include <string_view>
 
-// What the benchmarks that start processes share: where the build put those
-// programs, how their output lines are recognised, and their count flags.
+// What the benchmarks that start processes share: where the build put the
+// floor program, how their output lines are recognised, and their count flags.
 
-inline std::filesystem::path builtApp()
-{
-    return std::filesystem::path(TOLMAREN_APP_DIR) / "Tolmaren";
-}
-inline std::filesystem::path builtBundle()
-{
-    return std::filesystem::path(TOLMAREN_APP_DIR) / "main.jsbundle";
-}
 inline std::filesystem::path builtFloor()
 {
     return TOLMAREN_FLOOR_PROGRAM;

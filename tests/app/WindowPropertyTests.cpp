@@ -2,67 +2,67 @@
 
 #include "Foundation/NSString.h"
 
+#include <vector>
+
 // The delegate's one piece of state: the strong, nonatomic window property.
 
-TEST(WindowProperty, IsNilUntilAWindowIsStoredAndReadingCreatesNothing)
-{
-    auto delegate = dynamicDowncast<AppDelegate>(AppDelegate::staticClass().createInstance());
-    auto liveBefore = objc::Object::liveCount();
-    EXPECT_EQ(delegate->window(), nullptr);
-    EXPECT_EQ(delegate->window(), nullptr);
-    EXPECT_EQ(objc::Object::liveCount(), liveBefore);
+namespace {
+
+// What a step stores: one of two windows, nil, or what the delegate holds.
+enum class Store { First, Second, Nil, TheHeldOne };
+
+struct StoreCase {
+    const char* name;
+    std::vector<Store> stores;
+    Store held;
+};
+
 }
 
-TEST(WindowProperty, StoringRetainsAndReadingAnswersTheStoredObject)
+TEST(WindowProperty, HoldsTheLastStoredWindowRetainedOnceAndReleasesItOnceAtTeardown)
 {
-    auto delegate = dynamicDowncast<AppDelegate>(AppDelegate::staticClass().createInstance());
-    auto window = UIWindow::initWithFrame({});
-    delegate->setWindow(window.get());
-    EXPECT_EQ(window->retainCount(), 2u);
-    EXPECT_EQ(delegate->window(), window.get());
-    EXPECT_EQ(delegate->window(), delegate->window());
-    EXPECT_EQ(window->retainCount(), 2u) << "reading neither retains nor autoreleases";
-}
+    const StoreCase cases[] = {
+        { "nothing stored", {}, Store::Nil },
+        { "a window stored", { Store::First }, Store::First },
+        { "the held window stored again", { Store::First, Store::TheHeldOne }, Store::First },
+        { "another window stored", { Store::First, Store::Second }, Store::Second },
+        { "nil stored after windows", { Store::First, Store::Second, Store::Nil }, Store::Nil },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = UIWindow::initWithFrame({});
+        auto second = UIWindow::initWithFrame({});
+        auto liveBefore = objc::Object::liveCount();
+        {
+            auto delegate = dynamicDowncast<AppDelegate>(AppDelegate::staticClass().createInstance());
+            auto windowFor = [&](Store store) -> UIWindow* {
+                switch (store) {
+                case Store::First:
+                    return first.get();
+                case Store::Second:
+                    return second.get();
+                case Store::Nil:
+                    return nullptr;
+                case Store::TheHeldOne:
+                    return delegate->window();
+                }
+                return nullptr;
+            };
+            for (auto store : c.stores)
+                delegate->setWindow(windowFor(store));
 
-TEST(WindowProperty, StoringTheHeldWindowAgainChangesNothing)
-{
-    auto delegate = dynamicDowncast<AppDelegate>(AppDelegate::staticClass().createInstance());
-    auto window = UIWindow::initWithFrame({});
-    delegate->setWindow(window.get());
-    delegate->setWindow(delegate->window());
-    EXPECT_EQ(window->retainCount(), 2u);
-    EXPECT_EQ(delegate->window(), window.get());
-}
-
-TEST(WindowProperty, StoringNilOrAnotherWindowReleasesTheHeldOne)
-{
-    auto delegate = dynamicDowncast<AppDelegate>(AppDelegate::staticClass().createInstance());
-    auto first = UIWindow::initWithFrame({});
-    auto second = UIWindow::initWithFrame({});
-    delegate->setWindow(first.get());
-    delegate->setWindow(second.get());
-    EXPECT_EQ(first->retainCount(), 1u);
-    EXPECT_EQ(second->retainCount(), 2u);
-    delegate->setWindow(nullptr);
-    EXPECT_EQ(second->retainCount(), 1u);
-    EXPECT_EQ(delegate->window(), nullptr);
-}
-
-TEST(WindowProperty, TeardownReleasesTheWindowOnceAndNothingWhenThereIsNone)
-{
-    auto window = UIWindow::initWithFrame({});
-    {
-        auto delegate = dynamicDowncast<AppDelegate>(AppDelegate::staticClass().createInstance());
-        delegate->setWindow(window.get());
+            auto* held = windowFor(c.held);
+            EXPECT_EQ(delegate->window(), held);
+            EXPECT_EQ(delegate->window(), held);
+            EXPECT_EQ(first->retainCount(), held == first.get() ? 2u : 1u);
+            EXPECT_EQ(second->retainCount(), held == second.get() ? 2u : 1u)
+                << "reading neither retains nor autoreleases";
+            EXPECT_EQ(objc::Object::liveCount(), liveBefore + 1) << "reading creates nothing";
+        }
+        EXPECT_EQ(first->retainCount(), 1u);
+        EXPECT_EQ(second->retainCount(), 1u);
+        EXPECT_EQ(objc::Object::liveCount(), liveBefore);
     }
-    EXPECT_EQ(window->retainCount(), 1u);
-
-    auto liveBefore = objc::Object::liveCount();
-    {
-        auto delegate = AppDelegate::staticClass().createInstance();
-        EXPECT_EQ(objc::Object::liveCount(), liveBefore + 1);
-    }
-    EXPECT_EQ(objc::Object::liveCount(), liveBefore);
 }
 
 TEST(AppDelegateClass, IsFoundByItsRunTimeNameAndAnswersExactlyItsOwnCallbacks)

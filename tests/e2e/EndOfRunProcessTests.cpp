@@ -125,12 +125,12 @@ Runtime.registerComponent("Tolmaren", () => {
 TEST(EndOfRun, OutputThatCannotBeWrittenIsReportedOnceAndEndsWithAFailure)
 {
     struct Case {
-        AppOutput output;
+        ChildOutput output;
         const char* reason;
     };
-    for (auto [output, reason] : { Case { AppOutput::Closed, "Bad file descriptor" },
-             Case { AppOutput::Full, "No space left on device" },
-             Case { AppOutput::ReaderGone, "Broken pipe" } }) {
+    for (auto [output, reason] : { Case { ChildOutput::Closed, "Bad file descriptor" },
+             Case { ChildOutput::Full, "No space left on device" },
+             Case { ChildOutput::ReaderGone, "Broken pipe" } }) {
         SCOPED_TRACE(reason);
         AppRunSetup setup;
         setup.output = output;
@@ -149,7 +149,7 @@ TEST(EndOfRun, StandardOutputClosedAtStartIsHeldSoThatNoFileTheAppOpensTakesItsP
 {
     std::string heldBy;
     AppRunSetup setup;
-    setup.output = AppOutput::Closed;
+    setup.output = ChildOutput::Closed;
     setup.waitFor = "standard output cannot be written";
     setup.then = [&](pid_t app) {
         heldBy = std::filesystem::read_symlink("/proc/" + std::to_string(app) + "/fd/1");

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int eventCount = 20000;
-constexpr int kinds = 7;
 
 std::string tokenFor(int i)
 {
@@ -19,35 +18,62 @@ std::string tokenFor(int i)
     return hex;
 }
 
-std::string eventLine(int i)
-{
-    auto n = std::to_string(i);
-    switch (i % kinds) {
-    case 0:
-        return R"({"type":"open-url","url":"tolmaren://soak/)" + n + R"("})";
-    case 1:
-        return R"({"type":"continue-activity","activityType":"NSUserActivityTypeBrowsingWeb","webpageURL":"https://links.example/soak/)"
-            + n + R"("})";
-    case 2:
-        return R"({"type":"registration-token","deviceToken":")" + tokenFor(i) + R"("})";
-    case 3:
-        return R"({"type":"registration-error","code":)" + n + R"(,"description":"refused )" + n + R"("})";
-    case 4:
-        return R"({"type":"remote-notification","userInfo":{"aps":{"content-available":1},"seq":)" + n + "}}";
-    case 5:
-        return R"({"type":"present-notification","notification":{"identifier":"p)" + n
-            + R"(","userInfo":{"seq":)" + n + "}}}";
-    default:
-        return R"({"type":"notification-response","actionIdentifier":"open","notification":{"identifier":"r)"
-            + n + R"("}})";
-    }
-}
-
-// What the output must show for event i, as (who, what, the value that identifies it).
+// What the output must show, in order and in number.
 struct Expected {
     std::vector<std::string> urls, tokens, notifications;
     std::vector<int64_t> errorCodes, remoteSeqs;
     size_t answers = 0, fetchCompletions = 0, presentations = 0, responses = 0;
+};
+
+// One kind of event: its feed line for event i, and what it adds to the output.
+struct EventKind {
+    std::string (*line)(int i, const std::string& n);
+    void (*expect)(Expected&, int i, const std::string& n);
+};
+
+const EventKind kinds[] = {
+    { [](int, const std::string& n) { return R"({"type":"open-url","url":"tolmaren://soak/)" + n + R"("})"; },
+        [](Expected& e, int, const std::string& n) {
+            e.urls.push_back("tolmaren://soak/" + n);
+            ++e.answers;
+        } },
+    { [](int, const std::string& n) {
+         return R"({"type":"continue-activity","activityType":"NSUserActivityTypeBrowsingWeb","webpageURL":"https://links.example/soak/)"
+             + n + R"("})";
+     },
+        [](Expected& e, int, const std::string& n) {
+            e.urls.push_back("https://links.example/soak/" + n);
+            ++e.answers;
+        } },
+    { [](int i, const std::string&) {
+         return R"({"type":"registration-token","deviceToken":")" + tokenFor(i) + R"("})";
+     },
+        [](Expected& e, int i, const std::string&) { e.tokens.push_back(tokenFor(i)); } },
+    { [](int, const std::string& n) {
+         return R"({"type":"registration-error","code":)" + n + R"(,"description":"refused )" + n + R"("})";
+     },
+        [](Expected& e, int i, const std::string&) { e.errorCodes.push_back(i); } },
+    { [](int, const std::string& n) {
+         return R"({"type":"remote-notification","userInfo":{"aps":{"content-available":1},"seq":)" + n
+             + "}}";
+     },
+        [](Expected& e, int i, const std::string&) {
+            e.remoteSeqs.push_back(i);
+            ++e.fetchCompletions;
+        } },
+    { [](int, const std::string& n) {
+         return R"({"type":"present-notification","notification":{"identifier":"p)" + n
+             + R"(","userInfo":{"seq":)" + n + "}}}";
+     },
+        [](Expected& e, int, const std::string&) { ++e.presentations; } },
+    { [](int, const std::string& n) {
+         return R"({"type":"notification-response","actionIdentifier":"open","notification":{"identifier":"r)"
+             + n + R"("}})";
+     },
+        [](Expected& e, int, const std::string& n) {
+            e.notifications.push_back("r" + n);
+            ++e.responses;
+        } },
 };
 
 }
@@ -57,34 +83,10 @@ TEST(Soak, TwentyThousandMixedEventsEachArriveOnceInOrder)
     std::string input = "{\"type\":\"idle\"}\n";
     Expected expected;
     for (int i = 0; i < eventCount; ++i) {
-        input += eventLine(i) + "\n";
         auto n = std::to_string(i);
-        switch (i % kinds) {
-        case 0:
-            expected.urls.push_back("tolmaren://soak/" + n);
-            ++expected.answers;
-            break;
-        case 1:
-            expected.urls.push_back("https://links.example/soak/" + n);
-            ++expected.answers;
-            break;
-        case 2:
-            expected.tokens.push_back(tokenFor(i));
-            break;
-        case 3:
-            expected.errorCodes.push_back(i);
-            break;
-        case 4:
-            expected.remoteSeqs.push_back(i);
-            ++expected.fetchCompletions;
-            break;
-        case 5:
-            ++expected.presentations;
-            break;
-        default:
-            expected.notifications.push_back("r" + n);
-            ++expected.responses;
-        }
+        const auto& kind = kinds[i % std::size(kinds)];
+        input += kind.line(i, n) + "\n";
+        kind.expect(expected, i, n);
     }
 
     auto run = runApp(builtApp(), {}, input);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "support/BuiltApp.h"
+#include "support/ChildProcess.h"
+
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -26,14 +29,7 @@ struct AppRun {
 AppRun runApp(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
     const std::string& input, const std::vector<std::string>& environment = {});
 
-// What a run's standard output is: a pipe that the test reads, closed, a
-// device that is always full, or a pipe whose reader has gone.
-enum class AppOutput { Read, Closed, Full, ReaderGone };
-
-struct AppRunSetup {
-    std::vector<std::string> arguments;
-    std::vector<std::string> environment;
-    AppOutput output { AppOutput::Read };
+struct AppRunSetup : ChildProcessSetup {
     // When set, standard input stays open after the input, and `then` is
     // called with the app's process id once its output or standard error
     // holds `waitFor`.
@@ -43,6 +39,3 @@ struct AppRunSetup {
 
 // The same with more control; an app still running after a minute is killed.
 AppRun runApp(const std::filesystem::path& executable, const std::string& input, const AppRunSetup&);
-
-// The built app folder's executable.
-std::filesystem::path builtApp();

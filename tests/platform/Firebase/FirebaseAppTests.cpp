@@ -6,6 +6,7 @@
 #include "Foundation/NSString.h"
 #include "UserNotifications/UNUserNotificationCenter.h"
 #include "objc/Exception.h"
+#include "support/CapturedLog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -153,9 +154,9 @@ TEST(FirebaseApp, BundleIdentifierOfAnotherAppOnlyDrawsAWarning)
 {
     FixtureApp app("", serviceConfiguration("1:123456789012:ios:0123456789abcdef", "org.example.other"));
 
-    testing::internal::CaptureStderr();
+    CapturedLog systemLog;
     FirebaseApp::configure();
-    auto log = testing::internal::GetCapturedStderr();
+    auto log = systemLog.text();
 
     ASSERT_TRUE(FirebaseApp::defaultApp());
     EXPECT_THAT(log, HasSubstr("warning"));
@@ -172,9 +173,9 @@ TEST(FirebaseApp, ConfigureMakesTheDefaultAppAndPutsItsPartsInFrontOfTheDelegate
     auto centerDelegate = RecordingCenterDelegate::create(log);
     UNUserNotificationCenter::currentNotificationCenter()->setDelegate(centerDelegate.get());
 
-    testing::internal::CaptureStderr();
+    CapturedLog systemLog;
     FirebaseApp::configure();
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), IsEmpty());
+    EXPECT_THAT(systemLog.text(), IsEmpty());
 
     auto* defaultApp = FirebaseApp::defaultApp();
     ASSERT_TRUE(defaultApp);

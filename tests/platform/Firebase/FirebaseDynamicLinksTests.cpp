@@ -1,6 +1,7 @@
 #include "Firebase/FirebaseDynamicLinks.h"
 
 #include "FirebaseTestSupport.h"
+#include "support/CapturedLog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -81,10 +82,10 @@ TEST_F(FirebaseDynamicLinksSearchTest, DataFolderThatCannotBeWrittenSkipsTheSear
     auto blocker = app.write("not-a-folder", "a file where the data folder would go");
     setenv("XDG_DATA_HOME", blocker.c_str(), 1);
 
-    testing::internal::CaptureStderr();
+    CapturedLog capture;
     FirebaseDynamicLinks::startPendingLinkSearch();
     DispatchQueue::main().runUntilAllIdle();
-    auto systemLog = testing::internal::GetCapturedStderr();
+    auto systemLog = capture.text();
 
     EXPECT_THAT(log, IsEmpty());
     EXPECT_THAT(systemLog, HasSubstr("skipping the search"));
@@ -98,10 +99,10 @@ TEST_F(FirebaseDynamicLinksSearchTest, ABundleIdentifierThatIsNotValidNamesNoFol
             plistDictionary("<key>CFBundleIdentifier</key><string>" + identifier + "</string>\n"
                 + std::string(searchSwitchedOn)));
 
-        testing::internal::CaptureStderr();
+        CapturedLog capture;
         FirebaseDynamicLinks::startPendingLinkSearch();
         DispatchQueue::main().runUntilAllIdle();
-        auto systemLog = testing::internal::GetCapturedStderr();
+        auto systemLog = capture.text();
 
         EXPECT_THAT(systemLog, HasSubstr("\"" + identifier + "\" is not valid")) << identifier;
         EXPECT_THAT(log, IsEmpty()) << identifier;

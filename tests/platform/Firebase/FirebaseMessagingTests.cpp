@@ -4,6 +4,7 @@
 #include "FirebaseTestSupport.h"
 #include "Foundation/NSString.h"
 #include "UserNotifications/UNUserNotificationCenter.h"
+#include "support/CapturedLog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -71,9 +72,9 @@ TEST(FirebaseMessaging, RegistrationFailureIsLoggedAsAnErrorWithItsDescription)
         NSDictionary::create(
             { { std::string(NSError::localizedDescriptionKey), NSString::create("no valid entitlement") } }));
 
-    testing::internal::CaptureStderr();
+    CapturedLog systemLog;
     messaging->application_didFailToRegisterForRemoteNotificationsWithError(nullptr, error.get());
-    auto log = testing::internal::GetCapturedStderr();
+    auto log = systemLog.text();
 
     EXPECT_THAT(log, HasSubstr("error"));
     EXPECT_THAT(log, HasSubstr("no valid entitlement"));
@@ -173,13 +174,12 @@ TEST_F(FirebaseMessagingAppLinkTest, MessagesThatOpenNothing)
             true },
         { "no user info", nullptr, true },
     };
-    testing::internal::CaptureStderr();
+    CapturedLog systemLog;
     for (auto& c : cases) {
         FirebaseMessaging::messaging()->appDidReceiveMessage(c.userInfo.get(), c.userResponded);
         DispatchQueue::main().runUntilAllIdle();
         EXPECT_THAT(log, IsEmpty()) << c.name;
     }
-    testing::internal::GetCapturedStderr();
 }
 
 TEST_F(FirebaseMessagingAppLinkTest, LinkHandledOnAnotherThreadIsDeliveredOnTheMainThread)

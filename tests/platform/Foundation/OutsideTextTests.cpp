@@ -2,6 +2,7 @@
 #include "Foundation/ControlCharacters.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSLog.h"
+#include "support/CapturedLog.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +32,9 @@ TEST(ControlCharacters, AreEscapedAndEverythingElseIsKept)
 
 TEST(NSLog, WritesOneLineWhateverTheMessageHolds)
 {
-    testing::internal::CaptureStderr();
+    CapturedLog systemLog;
     NSLog("event feed: line 1 skipped: unknown type 'x\nevent feed: line 2 skipped: forged'");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(systemLog.text(),
         "event feed: line 1 skipped: unknown type 'x\\nevent feed: line 2 skipped: forged'\n");
 }
 

@@ -1,6 +1,7 @@
 #include "Maps/MapServices.h"
 #include "Maps/MapView.h"
 #include "objc/Exception.h"
+#include "support/CapturedLog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,10 +13,10 @@ static constexpr std::string_view key = "A-map-key_that-is-39-characters-long-00
 
 TEST(MapServices, KeepsTheFirstKeyAndRefusesLaterOnesWithAWarningThatNeverShowsAKey)
 {
-    testing::internal::CaptureStderr();
+    CapturedLog systemLog;
     EXPECT_TRUE(MapServices::provideAPIKey(key));
     EXPECT_FALSE(MapServices::provideAPIKey("another-key-that-is-39-characters-long-0"));
-    auto log = testing::internal::GetCapturedStderr();
+    auto log = systemLog.text();
     EXPECT_THAT(log, HasSubstr("only once"));
     EXPECT_THAT(log, Not(HasSubstr("key-that")));
     EXPECT_TRUE(MapServices::hasAPIKey());
@@ -24,9 +25,9 @@ TEST(MapServices, KeepsTheFirstKeyAndRefusesLaterOnesWithAWarningThatNeverShowsA
 
 TEST(MapServices, RefusesAnEmptyKeySoThatTheFirstMapViewRaises)
 {
-    testing::internal::CaptureStderr();
+    CapturedLog systemLog;
     EXPECT_FALSE(MapServices::provideAPIKey(""));
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("empty key"));
+    EXPECT_THAT(systemLog.text(), HasSubstr("empty key"));
     EXPECT_FALSE(MapServices::hasAPIKey());
     EXPECT_THROW(MapView::create(), NSException);
     EXPECT_TRUE(MapServices::provideAPIKey(key))

@@ -3,6 +3,7 @@
 #include "Foundation/NSString.h"
 #include "ScriptedBridge.h"
 #include "UIKit/UIApplication.h"
+#include "support/CapturedLog.h"
 
 #include <functional>
 #include <gmock/gmock.h>
@@ -232,7 +233,7 @@ TEST(PushNotificationModule, EveryFetchCompletionHandlerIsCalledExactlyOnce)
             },
             std::nullopt },
     };
-    testing::internal::CaptureStderr();
+    CapturedLog systemLog;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordedHandler delivery;
@@ -247,7 +248,6 @@ TEST(PushNotificationModule, EveryFetchCompletionHandlerIsCalledExactlyOnce)
         }
         EXPECT_THAT(*delivery.results, ElementsAre(c.whileTheBridgeRuns.value_or(NoData)));
     }
-    testing::internal::GetCapturedStderr();
 }
 
 TEST(PushNotificationModule, ResponsesAreDescribedWithTheActionAndTypedText)

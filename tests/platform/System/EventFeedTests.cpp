@@ -5,6 +5,7 @@
 #include "Foundation/NSString.h"
 #include "Foundation/NSUserActivity.h"
 #include "UIKit/UIApplication.h"
+#include "support/CapturedLog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -218,9 +219,9 @@ TEST(LaunchOptions, OfAnOptionGivenTwiceTheFirstIsUsedAndTheSecondReported)
                  "(none)", "(none)", "first" },
          }) {
         std::vector<std::string> words(arguments.begin(), arguments.end());
-        testing::internal::CaptureStderr();
+        CapturedLog capture;
         auto options = optionsFrom(words);
-        auto systemLog = testing::internal::GetCapturedStderr();
+        auto systemLog = capture.text();
         EXPECT_EQ(urlOf(options.get()), url) << words[0];
         EXPECT_EQ(activityOf(options.get()), activity) << words[0];
         EXPECT_EQ(notificationOf(options.get()), notification) << words[0];
