@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+OBJC_DEFINE_CLASS(RootView)
+
 static int nextRootTag()
 {
     static std::atomic<int> last { 0 };

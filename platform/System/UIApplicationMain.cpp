@@ -3,7 +3,6 @@
 #include "Foundation/ControlCharacters.h"
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/NSNotificationCenter.h"
-#include "ScriptRuntime/RootView.h"
 #include "System/EventFeed.h"
 #include "System/LaunchOptions.h"
 #include "System/RemoteNotificationRegistrar.h"
@@ -50,7 +49,7 @@ static nlohmann::ordered_json describeWindow(UIApplicationDelegate* delegate)
         { "width", window->frame().width },
         { "height", window->frame().height },
         { "rootViewController", controller ? nlohmann::ordered_json(controller->isa().name()) : nullptr },
-        { "rootViewIsRootView", dynamic_cast<RootView*>(view) != nullptr },
+        { "rootViewClass", view ? nlohmann::ordered_json(view->isa().name()) : nullptr },
         { "rootViewFrameIsWindow", view && view->frame() == window->frame() },
         { "rootViewBackgroundColor", color ? nlohmann::ordered_json(color) : nullptr },
     };

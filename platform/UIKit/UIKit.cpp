@@ -5,6 +5,7 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
 
+OBJC_DEFINE_CLASS(UIView)
 OBJC_DEFINE_CLASS(UIViewController)
 
 RefPtr<UIColor> UIColor::named(const char* name)

@@ -6,6 +6,7 @@
 
 // A rectangle on screen with a background colour.
 class UIView : public UIResponder {
+    OBJC_CLASS(UIView)
 public:
     static RefPtr<UIView> create(CGRect frame = {}) { return adoptRef(new UIView(frame)); }
 
