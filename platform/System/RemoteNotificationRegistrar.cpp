@@ -52,26 +52,21 @@ void installRemoteNotificationRegistrar(UIApplication& application)
         writeSystemLine("registration-requested");
         DispatchQueue::main().async([environment = pushEnvironment()] {
             auto* application = UIApplication::sharedApplication();
-            auto* target = application->delegateForCallbacks();
             if (environment.empty()) {
                 auto error = NSError::create("NSCocoaErrorDomain", 3000,
                     NSDictionary::create({ { std::string(NSError::localizedDescriptionKey),
                         NSString::create(
                             "no valid \"aps-environment\" entitlement string found for application") } }));
-                if (target
-                    && target->respondsToSelector(
-                        "application:didFailToRegisterForRemoteNotificationsWithError:"))
-                    target->application_didFailToRegisterForRemoteNotificationsWithError(
-                        application, error.get());
+                application->sendCallback<
+                    &UIApplicationDelegate::application_didFailToRegisterForRemoteNotificationsWithError>(
+                    error.get());
                 return;
             }
             application->setRegisteredForRemoteNotifications(true);
             auto token = deviceTokenFor(NSBundle::mainBundle()->bundleIdentifier());
-            if (target
-                && target->respondsToSelector(
-                    "application:didRegisterForRemoteNotificationsWithDeviceToken:"))
-                target->application_didRegisterForRemoteNotificationsWithDeviceToken(
-                    application, token.get());
+            application->sendCallback<
+                &UIApplicationDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken>(
+                token.get());
         });
     });
 }

@@ -37,7 +37,7 @@ static void reportUncaughtException()
 
 static nlohmann::ordered_json describeWindow(UIApplicationDelegate* delegate)
 {
-    auto* window = delegate->respondsToSelector("window") ? delegate->window() : nullptr;
+    auto* window = objc::sendIfAnswered<&UIApplicationDelegate::window>(delegate).value_or(nullptr);
     if (!window)
         return nullptr;
     auto* controller = window->rootViewController();
@@ -58,10 +58,9 @@ static nlohmann::ordered_json describeWindow(UIApplicationDelegate* delegate)
 static void launch(UIApplication& application, NSDictionary* launchOptions)
 {
     auto* delegate = application.delegate();
-    if (delegate->respondsToSelector("application:didFinishLaunchingWithOptions:")) {
-        bool answer = delegate->application_didFinishLaunchingWithOptions(&application, launchOptions);
-        writeSystemLine("launched", { { "answer", answer }, { "window", describeWindow(delegate) } });
-    }
+    if (auto answer = objc::sendIfAnswered<&UIApplicationDelegate::application_didFinishLaunchingWithOptions>(
+            delegate, &application, launchOptions))
+        writeSystemLine("launched", { { "answer", *answer }, { "window", describeWindow(delegate) } });
     NSNotificationCenter::defaultCenter().postNotificationName(
         UIApplicationDidFinishLaunchingNotification, &application);
 }

@@ -46,6 +46,13 @@ public:
         return m_interposer ? m_interposer.get() : delegate();
     }
     void setCallbackInterposer(UIApplicationDelegate* interposer) { m_interposer = interposer; }
+    // Sends an optional callback, with the application as its first argument,
+    // to delegateForCallbacks() when that answers it; see objc::sendIfAnswered.
+    template <auto Method, typename... Args> auto sendCallback(Args&&... args)
+    {
+        RefPtr<UIApplicationDelegate> target = delegateForCallbacks();
+        return objc::sendIfAnswered<Method>(target.get(), this, std::forward<Args>(args)...);
+    }
 
     UIApplicationState applicationState() const { return m_state; }
     void setApplicationState(UIApplicationState state) { m_state = state; }

@@ -36,14 +36,23 @@ public:
     {
     }
 
-    template <typename T> static void collectAnsweredSelectors(std::vector<std::string_view>& selectors)
-    {
-        using P = UNUserNotificationCenterDelegate;
-        OBJC_OPTIONAL_METHOD(P, userNotificationCenter_willPresentNotification_withCompletionHandler,
-            "userNotificationCenter:willPresentNotification:withCompletionHandler:");
-        OBJC_OPTIONAL_METHOD(P, userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler,
-            "userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:");
-        OBJC_OPTIONAL_METHOD(P, userNotificationCenter_openSettingsForNotification,
-            "userNotificationCenter:openSettingsForNotification:");
-    }
+    template <typename T> static void collectAnsweredSelectors(std::vector<std::string_view>&);
 };
+
+OBJC_SELECTOR(UNUserNotificationCenterDelegate,
+    userNotificationCenter_willPresentNotification_withCompletionHandler,
+    "userNotificationCenter:willPresentNotification:withCompletionHandler:");
+OBJC_SELECTOR(UNUserNotificationCenterDelegate,
+    userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler,
+    "userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:");
+OBJC_SELECTOR(UNUserNotificationCenterDelegate, userNotificationCenter_openSettingsForNotification,
+    "userNotificationCenter:openSettingsForNotification:");
+
+template <typename T>
+void UNUserNotificationCenterDelegate::collectAnsweredSelectors(std::vector<std::string_view>& selectors)
+{
+    using P = UNUserNotificationCenterDelegate;
+    OBJC_OPTIONAL_METHOD(P, userNotificationCenter_willPresentNotification_withCompletionHandler);
+    OBJC_OPTIONAL_METHOD(P, userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler);
+    OBJC_OPTIONAL_METHOD(P, userNotificationCenter_openSettingsForNotification);
+}

@@ -12,13 +12,15 @@ using testing::UnorderedElementsAre;
 
 namespace {
 
-constexpr std::string_view openURL = "application:openURL:options:";
-constexpr std::string_view continueActivity = "application:continueUserActivity:restorationHandler:";
-constexpr std::string_view deviceToken = "application:didRegisterForRemoteNotificationsWithDeviceToken:";
+constexpr std::string_view openURL = objc::selector<&UIApplicationDelegate::application_openURL_options>;
+constexpr std::string_view continueActivity
+    = objc::selector<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>;
+constexpr std::string_view deviceToken
+    = objc::selector<&UIApplicationDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken>;
 constexpr std::string_view registrationError
-    = "application:didFailToRegisterForRemoteNotificationsWithError:";
+    = objc::selector<&UIApplicationDelegate::application_didFailToRegisterForRemoteNotificationsWithError>;
 constexpr std::string_view remoteNotification
-    = "application:didReceiveRemoteNotification:fetchCompletionHandler:";
+    = objc::selector<&UIApplicationDelegate::application_didReceiveRemoteNotification_fetchCompletionHandler>;
 
 // An interceptor of the two link callbacks only.
 class LinkInterceptor final : public UIApplicationDelegate {
@@ -33,14 +35,13 @@ public:
 
     bool application_openURL_options(UIApplication* application, NSURL* url, NSDictionary* options) override
     {
-        m_log.push_back({ m_name, std::string(openURL), application, url, options, isMainThread() });
+        m_log.push_back({ m_name, openURL, application, url, options, isMainThread() });
         return answer;
     }
     bool application_continueUserActivity_restorationHandler(UIApplication* application,
         NSUserActivity* activity, UIUserActivityRestorationHandler* handler) override
     {
-        m_log.push_back(
-            { m_name, std::string(continueActivity), application, activity, handler, isMainThread() });
+        m_log.push_back({ m_name, continueActivity, application, activity, handler, isMainThread() });
         return answer;
     }
 
@@ -69,19 +70,17 @@ public:
     void application_didRegisterForRemoteNotificationsWithDeviceToken(
         UIApplication* application, NSData* token) override
     {
-        m_log.push_back({ m_name, std::string(deviceToken), application, token, nullptr, isMainThread() });
+        m_log.push_back({ m_name, deviceToken, application, token, nullptr, isMainThread() });
     }
     void application_didFailToRegisterForRemoteNotificationsWithError(
         UIApplication* application, NSError* error) override
     {
-        m_log.push_back(
-            { m_name, std::string(registrationError), application, error, nullptr, isMainThread() });
+        m_log.push_back({ m_name, registrationError, application, error, nullptr, isMainThread() });
     }
     void application_didReceiveRemoteNotification_fetchCompletionHandler(UIApplication* application,
         NSDictionary* userInfo, UIBackgroundFetchCompletionHandler* handler) override
     {
-        m_log.push_back(
-            { m_name, std::string(remoteNotification), application, userInfo, handler, isMainThread() });
+        m_log.push_back({ m_name, remoteNotification, application, userInfo, handler, isMainThread() });
         if (fetchResponse)
             fetchResponse(handler);
     }
@@ -151,7 +150,9 @@ TEST_F(AppDelegateProxyTest, StandsInFrontOfTheDelegateForLinksAndRemoteNotifica
     for (auto selector : { openURL, continueActivity, deviceToken, registrationError, remoteNotification })
         EXPECT_TRUE(proxy->respondsToSelector(selector)) << selector;
     for (std::string_view selector :
-        { "application:didFinishLaunchingWithOptions:", "applicationWillTerminate:", "window" })
+        { objc::selector<&UIApplicationDelegate::application_didFinishLaunchingWithOptions>,
+            objc::selector<&UIApplicationDelegate::applicationWillTerminate>,
+            objc::selector<&UIApplicationDelegate::window> })
         EXPECT_FALSE(proxy->respondsToSelector(selector)) << selector;
 
     AppDelegateProxy::install(application.get());

@@ -51,7 +51,7 @@ TEST(FirebaseAnalytics, DeferredDeepLinkIsOpenedFromTheMainQueueWithOnlyItsTimeS
 
     ASSERT_EQ(log.size(), 2u);
     for (auto& call : log) {
-        EXPECT_EQ(call.selector, "application:openURL:options:");
+        EXPECT_EQ(call.selector, objc::selector<&UIApplicationDelegate::application_openURL_options>);
         EXPECT_EQ(call.application, application.get());
         EXPECT_TRUE(call.onMainThread);
     }

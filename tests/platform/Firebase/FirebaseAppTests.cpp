@@ -30,8 +30,9 @@ public:
         UNNotificationResponseHandler* handler) override
     {
         m_log.push_back({ "center delegate",
-            "userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:", nullptr, response,
-            handler, isMainThread() });
+            objc::selector<&UNUserNotificationCenterDelegate::
+                               userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler>,
+            nullptr, response, handler, isMainThread() });
         handler->call();
     }
 
@@ -185,7 +186,8 @@ TEST(FirebaseApp, ConfigureMakesTheDefaultAppAndPutsItsPartsInFrontOfTheDelegate
     log.clear();
     respondToNotification(messageWithAppLink("https://tolmaren.example/offers/3"));
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].selector, "application:continueUserActivity:restorationHandler:");
+    EXPECT_EQ(log[0].selector,
+        objc::selector<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>);
     EXPECT_EQ(dynamic_cast<NSUserActivity*>(log[0].argument.get())->webpageURL()->absoluteString(),
         "https://tolmaren.example/offers/3");
     EXPECT_EQ(log[1].participant, "center delegate");

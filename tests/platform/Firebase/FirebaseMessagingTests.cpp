@@ -120,7 +120,8 @@ TEST_F(FirebaseMessagingAppLinkTest, LinkOfAMessageTheUserRespondedToIsContinued
 
     ASSERT_EQ(log.size(), 1u);
     auto& call = log[0];
-    EXPECT_EQ(call.selector, "application:continueUserActivity:restorationHandler:");
+    EXPECT_EQ(call.selector,
+        objc::selector<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>);
     EXPECT_EQ(call.application, application.get());
     auto* activity = dynamic_cast<NSUserActivity*>(call.argument.get());
     ASSERT_TRUE(activity);
@@ -168,7 +169,8 @@ TEST_F(FirebaseMessagingAppLinkTest, LinkHandledOnAnotherThreadIsDeliveredOnTheM
     DispatchQueue::main().runUntilAllIdle();
 
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].selector, "application:continueUserActivity:restorationHandler:");
+    EXPECT_EQ(log[0].selector,
+        objc::selector<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>);
     EXPECT_TRUE(log[0].onMainThread);
 }
 

@@ -59,7 +59,7 @@ public:
 // arguments, strongly held so that a test can look at them afterwards.
 struct DelegateCall {
     std::string participant;
-    std::string selector;
+    std::string_view selector; // one of the protocol's declared selectors
     UIApplication* application;
     RefPtr<objc::Object> argument; // the URL, user activity, device token, error or user info
     RefPtr<objc::Object> companion; // the options, restoration handler or fetch completion handler
@@ -84,30 +84,36 @@ public:
 
     bool application_openURL_options(UIApplication* application, NSURL* url, NSDictionary* options) override
     {
-        note("application:openURL:options:", application, url, options);
+        note(objc::selector<&UIApplicationDelegate::application_openURL_options>, application, url, options);
         return linkAnswer;
     }
     bool application_continueUserActivity_restorationHandler(UIApplication* application,
         NSUserActivity* activity, UIUserActivityRestorationHandler* handler) override
     {
-        note("application:continueUserActivity:restorationHandler:", application, activity, handler);
+        note(objc::selector<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>,
+            application, activity, handler);
         return linkAnswer;
     }
     void application_didRegisterForRemoteNotificationsWithDeviceToken(
         UIApplication* application, NSData* token) override
     {
-        note("application:didRegisterForRemoteNotificationsWithDeviceToken:", application, token, nullptr);
+        note(objc::selector<
+                 &UIApplicationDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken>,
+            application, token, nullptr);
     }
     void application_didFailToRegisterForRemoteNotificationsWithError(
         UIApplication* application, NSError* error) override
     {
-        note("application:didFailToRegisterForRemoteNotificationsWithError:", application, error, nullptr);
+        note(objc::selector<
+                 &UIApplicationDelegate::application_didFailToRegisterForRemoteNotificationsWithError>,
+            application, error, nullptr);
     }
     void application_didReceiveRemoteNotification_fetchCompletionHandler(UIApplication* application,
         NSDictionary* userInfo, UIBackgroundFetchCompletionHandler* handler) override
     {
-        note("application:didReceiveRemoteNotification:fetchCompletionHandler:", application, userInfo,
-            handler);
+        note(objc::selector<
+                 &UIApplicationDelegate::application_didReceiveRemoteNotification_fetchCompletionHandler>,
+            application, userInfo, handler);
         if (fetchResponse)
             fetchResponse(handler);
     }
@@ -117,11 +123,10 @@ private:
         : m_log(log)
     {
     }
-    void note(
-        std::string selector, UIApplication* application, objc::Object* argument, objc::Object* companion)
+    void note(std::string_view selector, UIApplication* application, objc::Object* argument,
+        objc::Object* companion)
     {
-        m_log->push_back(
-            { "delegate", std::move(selector), application, argument, companion, isMainThread() });
+        m_log->push_back({ "delegate", selector, application, argument, companion, isMainThread() });
     }
 
     CallLog* m_log;
