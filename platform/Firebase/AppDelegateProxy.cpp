@@ -1,8 +1,8 @@
 #include "Firebase/AppDelegateProxy.h"
 
 #include "Firebase/FetchResultCollector.h"
-#include "Firebase/FirebaseConfiguration.h"
 #include "Foundation/DispatchQueue.h"
+#include "Foundation/NSBundle.h"
 
 #include <algorithm>
 
@@ -13,7 +13,7 @@ static AppDelegateProxy* s_sharedProxy;
 
 bool AppDelegateProxy::isEnabledByInfoPlist()
 {
-    return infoPlistSwitch("FirebaseAppDelegateProxyEnabled", true);
+    return NSBundle::mainBundle()->boolForInfoDictionaryKey("FirebaseAppDelegateProxyEnabled", true);
 }
 
 void AppDelegateProxy::install(UIApplication* application)

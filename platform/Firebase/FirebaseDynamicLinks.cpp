@@ -1,6 +1,5 @@
 #include "Firebase/FirebaseDynamicLinks.h"
 
-#include "Firebase/FirebaseConfiguration.h"
 #include "Foundation/BundleIdentifier.h"
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/NSBundle.h"
@@ -70,7 +69,8 @@ static bool claimFirstSearch()
 
 void FirebaseDynamicLinks::startPendingLinkSearch()
 {
-    if (!infoPlistSwitch("FirebaseDynamicLinksPendingSearchEnabled", true) || !claimFirstSearch())
+    if (!NSBundle::mainBundle()->boolForInfoDictionaryKey("FirebaseDynamicLinksPendingSearchEnabled", true)
+        || !claimFirstSearch())
         return;
     // There is no service to ask, so the search completes finding nothing,
     // and the app is told so through the dynamic-link scheme.

@@ -1,5 +1,6 @@
 #include "Foundation/NSBundle.h"
 
+#include "Foundation/NSNumber.h"
 #include "Foundation/NSPropertyListSerialization.h"
 #include "Foundation/NSString.h"
 
@@ -75,6 +76,12 @@ RefPtr<NSDictionary> NSBundle::infoDictionary() const
 objc::Object* NSBundle::objectForInfoDictionaryKey(std::string_view key) const
 {
     return infoDictionary()->objectForKey(key);
+}
+
+bool NSBundle::boolForInfoDictionaryKey(std::string_view key, bool whenAbsent) const
+{
+    auto* value = dynamicDowncast<NSNumber>(objectForInfoDictionaryKey(key));
+    return value && value->isBoolean() ? value->boolValue() : whenAbsent;
 }
 
 std::string NSBundle::bundleIdentifier() const

@@ -21,6 +21,9 @@ public:
     // The information property list, Info.plist; empty when it is missing or unreadable.
     RefPtr<NSDictionary> infoDictionary() const;
     objc::Object* objectForInfoDictionaryKey(std::string_view key) const;
+    // A boolean switch in Info.plist; `whenAbsent` when the key is missing or
+    // does not hold a boolean.
+    bool boolForInfoDictionaryKey(std::string_view key, bool whenAbsent) const;
     std::string bundleIdentifier() const;
 
 private:
