@@ -33,14 +33,14 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(
 
     auto bridge = ScriptBridge::create(this, launchOptions);
 
-    UIDevice::currentDevice()->beginGeneratingDeviceOrientationNotifications();
+    UIDevice::currentDevice().beginGeneratingDeviceOrientationNotifications();
 
     auto initialProperties = prepareInitialProps();
     auto rootView = createRootView(bridge.get(), rootComponentName, initialProperties.get(), false);
 
-    rootView->setBackgroundColor(UIColor::systemBackgroundColor().get());
+    rootView->setBackgroundColor(&UIColor::systemBackgroundColor());
 
-    setWindow(UIWindow::initWithFrame(UIScreen::mainScreen()->bounds()).get());
+    setWindow(UIWindow::initWithFrame(UIScreen::mainScreen().bounds()).get());
 
     auto rootViewController = UIViewController::create();
     rootViewController->setView(rootView.get());
@@ -49,7 +49,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(
 
     FirebaseApp::configure();
 
-    UNUserNotificationCenter::currentNotificationCenter()->setDelegate(this);
+    UNUserNotificationCenter::currentNotificationCenter().setDelegate(this);
 
     return true;
 }
@@ -110,5 +110,5 @@ void AppDelegate::userNotificationCenter_didReceiveNotificationResponse_withComp
 
 void AppDelegate::applicationWillTerminate(UIApplication*)
 {
-    UIDevice::currentDevice()->endGeneratingDeviceOrientationNotifications();
+    UIDevice::currentDevice().endGeneratingDeviceOrientationNotifications();
 }

@@ -62,7 +62,7 @@ static void installAppDelegateProxy(UIApplication* application, FirebaseApp& app
     auto* proxy = AppDelegateProxy::shared();
     proxy->registerInterceptor(app.messaging());
     proxy->registerInterceptor(app.analytics());
-    UNUserNotificationCenter::currentNotificationCenter()->setDelegateCallbackObserver(
+    UNUserNotificationCenter::currentNotificationCenter().setDelegateCallbackObserver(
         [](NSDictionary* userInfo, bool userResponded) {
             if (auto* messaging = FirebaseMessaging::messaging())
                 messaging->appDidReceiveMessage(userInfo, userResponded);

@@ -10,8 +10,11 @@
 
 namespace fs = std::filesystem;
 
-static std::mutex s_mainBundleLock;
-static std::string s_mainBundlePathOverride;
+// Never destroyed: another thread may still look up a resource while the
+// process exits.
+static std::mutex& s_mainBundleLock = *new std::mutex;
+static std::string& s_mainBundlePathOverride = *new std::string;
+static RefPtr<NSBundle>& s_mainBundle = *new RefPtr<NSBundle>;
 
 // The executable does not move while it runs: look it up once.
 static const std::string& executableFolder()
@@ -24,14 +27,13 @@ static const std::string& executableFolder()
     return folder;
 }
 
-RefPtr<NSBundle> NSBundle::mainBundle()
+Ref<NSBundle> NSBundle::mainBundle()
 {
     std::scoped_lock locker(s_mainBundleLock);
-    static RefPtr<NSBundle> bundle;
     auto path = s_mainBundlePathOverride.empty() ? executableFolder() : s_mainBundlePathOverride;
-    if (!bundle || bundle->bundlePath() != path)
-        bundle = bundleWithPath(path);
-    return bundle;
+    if (!s_mainBundle || s_mainBundle->bundlePath() != path)
+        s_mainBundle = bundleWithPath(path);
+    return *s_mainBundle;
 }
 
 RefPtr<NSBundle> NSBundle::bundleWithPath(std::string path)

@@ -10,7 +10,7 @@
 // that holds the running executable, as an app bundle on the device is.
 class NSBundle final : public objc::Object {
 public:
-    static RefPtr<NSBundle> mainBundle();
+    static Ref<NSBundle> mainBundle();
     static RefPtr<NSBundle> bundleWithPath(std::string path);
     // Points mainBundle at another folder, for a test that runs in-process.
     static void setMainBundlePath(std::string path);

@@ -78,7 +78,7 @@ void MessagingModule::didFinishLaunching()
 
 void MessagingModule::takeOverNotificationCenter()
 {
-    auto center = UNUserNotificationCenter::currentNotificationCenter();
+    auto* center = &UNUserNotificationCenter::currentNotificationCenter();
     if (auto delegate = center->delegate()) {
         m_originalDelegate = delegate.get();
         m_originalDelegateAnswers = {

@@ -162,7 +162,7 @@ std::function<void()> presentNotification(const Json& line)
             = UNNotificationPresentationHandler::create([](UNNotificationPresentationOptions options) {
                   writeSystemLine("presentation-options", { { "value", options } });
               });
-        UNUserNotificationCenter::currentNotificationCenter()->presentNotification(
+        UNUserNotificationCenter::currentNotificationCenter().presentNotification(
             notification.get(), handler.get());
     };
 }
@@ -179,7 +179,7 @@ std::function<void()> notificationResponse(const Json& line)
         response = UNNotificationResponse::create(notification, action);
     return [response] {
         auto handler = UNNotificationResponseHandler::create([] { writeSystemLine("response-completed"); });
-        UNUserNotificationCenter::currentNotificationCenter()->receiveResponse(response.get(), handler.get());
+        UNUserNotificationCenter::currentNotificationCenter().receiveResponse(response.get(), handler.get());
     };
 }
 
@@ -210,6 +210,6 @@ void terminateApplication()
     NSNotificationCenter::defaultCenter().postNotificationName(
         UIApplicationWillTerminateNotification, application);
     writeSystemLine("terminated",
-        { { "orientationNotifications", UIDevice::currentDevice()->orientationNotificationRequests() } });
+        { { "orientationNotifications", UIDevice::currentDevice().orientationNotificationRequests() } });
     DispatchQueue::main().stop();
 }

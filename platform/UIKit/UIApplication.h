@@ -33,7 +33,7 @@ inline constexpr std::string_view UIApplicationLaunchOptionsUserActivityKey
 class UIApplication final : public UIResponder {
 public:
     static UIApplication* sharedApplication();
-    static RefPtr<UIApplication> createSharedApplication();
+    static Ref<UIApplication> createSharedApplication();
 
     // The delegate, kept for the life of the app.
     UIApplicationDelegate* delegate() const { return m_delegate.get(); }

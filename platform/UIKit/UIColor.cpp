@@ -1,18 +1,13 @@
 #include "UIKit/UIColor.h"
 
-RefPtr<UIColor> UIColor::named(const char* name)
+UIColor& UIColor::systemBackgroundColor()
 {
-    return adoptRef(new UIColor(name));
-}
-
-RefPtr<UIColor> UIColor::systemBackgroundColor()
-{
-    static RefPtr<UIColor> color = named("systemBackgroundColor");
+    static auto& color = *new UIColor("systemBackgroundColor");
     return color;
 }
 
-RefPtr<UIColor> UIColor::whiteColor()
+UIColor& UIColor::whiteColor()
 {
-    static RefPtr<UIColor> color = named("white");
+    static auto& color = *new UIColor("white");
     return color;
 }

@@ -1,8 +1,8 @@
 #include "UIKit/UIDevice.h"
 
-RefPtr<UIDevice> UIDevice::currentDevice()
+UIDevice& UIDevice::currentDevice()
 {
-    static RefPtr<UIDevice> device = adoptRef(new UIDevice);
+    static auto& device = *new UIDevice;
     return device;
 }
 

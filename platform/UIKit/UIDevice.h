@@ -8,7 +8,7 @@
 // than stops have been asked for.
 class UIDevice final : public objc::Object {
 public:
-    static RefPtr<UIDevice> currentDevice();
+    static UIDevice& currentDevice();
 
     void beginGeneratingDeviceOrientationNotifications();
     void endGeneratingDeviceOrientationNotifications();

@@ -1,7 +1,7 @@
 #include "UIKit/UIScreen.h"
 
-RefPtr<UIScreen> UIScreen::mainScreen()
+UIScreen& UIScreen::mainScreen()
 {
-    static RefPtr<UIScreen> screen = adoptRef(new UIScreen);
+    static auto& screen = *new UIScreen;
     return screen;
 }

@@ -2,9 +2,9 @@
 
 #include "Foundation/DispatchQueue.h"
 
-RefPtr<UNUserNotificationCenter> UNUserNotificationCenter::currentNotificationCenter()
+UNUserNotificationCenter& UNUserNotificationCenter::currentNotificationCenter()
 {
-    static auto* center = new UNUserNotificationCenter;
+    static auto& center = *new UNUserNotificationCenter;
     return center;
 }
 

@@ -53,7 +53,7 @@ void respondToNotification(RefPtr<NSDictionary> userInfo)
     auto notification = UNNotification::create("notification", NSDate::now(), std::move(content));
     auto response
         = UNNotificationResponse::create(notification, std::string(UNNotificationDefaultActionIdentifier));
-    UNUserNotificationCenter::currentNotificationCenter()->receiveResponse(
+    UNUserNotificationCenter::currentNotificationCenter().receiveResponse(
         response.get(), UNNotificationResponseHandler::create([] {}).get());
 }
 
@@ -159,7 +159,7 @@ TEST(FirebaseApp, ConfigureMakesTheDefaultAppAndPutsItsPartsInFrontOfTheDelegate
     auto delegate = RecordingAppDelegate::create(log);
     auto application = createApplication(delegate.get());
     auto centerDelegate = RecordingCenterDelegate::create(log);
-    UNUserNotificationCenter::currentNotificationCenter()->setDelegate(centerDelegate.get());
+    UNUserNotificationCenter::currentNotificationCenter().setDelegate(centerDelegate.get());
 
     testing::internal::CaptureStderr();
     FirebaseApp::configure();
@@ -200,7 +200,7 @@ TEST(FirebaseApp, InfoPlistCanSwitchTheAppDelegateProxyOff)
     auto delegate = RecordingAppDelegate::create(log);
     auto application = createApplication(delegate.get());
     auto centerDelegate = RecordingCenterDelegate::create(log);
-    UNUserNotificationCenter::currentNotificationCenter()->setDelegate(centerDelegate.get());
+    UNUserNotificationCenter::currentNotificationCenter().setDelegate(centerDelegate.get());
 
     FirebaseApp::configure();
 

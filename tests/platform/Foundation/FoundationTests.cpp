@@ -96,7 +96,7 @@ TEST(NSJSONSerialization, ConvertsBothWaysKeepingTypes)
     auto object = NSJSONSerialization::objectWithJSON(json);
     auto dictionary = dynamicDowncast<NSDictionary>(object);
     ASSERT_TRUE(dictionary);
-    EXPECT_EQ(dictionary->objectForKey("n"), NSNull::null());
+    EXPECT_EQ(dictionary->objectForKey("n"), &NSNull::null());
     EXPECT_EQ(NSJSONSerialization::JSONWithObject(object.get()), json);
 
     EXPECT_EQ(NSJSONSerialization::JSONWithObject(NSData::create({ 0x00, 0x0f, 0xff }).get()), "000fff");

@@ -143,7 +143,7 @@ protected:
 
     FixtureApp appFolder;
     RefPtr<UIApplication> application = UIApplication::createSharedApplication();
-    RefPtr<UNUserNotificationCenter> center = UNUserNotificationCenter::currentNotificationCenter();
+    UNUserNotificationCenter* center = &UNUserNotificationCenter::currentNotificationCenter();
     int registrations { 0 };
     ScriptedBridge script;
 };
@@ -332,7 +332,7 @@ TEST_P(MessagingModuleLaunchRegistration, FollowsTheSettingAndAsksAgainForABackg
     ScriptedBridge script(launchOptions.get());
 
     NSNotificationCenter::defaultCenter().postNotificationName(
-        UIApplicationDidFinishLaunchingNotification, application.get());
+        UIApplicationDidFinishLaunchingNotification, application.ptr());
 
     EXPECT_EQ(registrations, parameters.expectedRegistrations);
 }
