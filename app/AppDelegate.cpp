@@ -40,11 +40,11 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(
 
     rootView->setBackgroundColor(&UIColor::systemBackgroundColor());
 
-    setWindow(UIWindow::initWithFrame(UIScreen::mainScreen().bounds()).get());
+    setWindow(UIWindow::initWithFrame(UIScreen::mainScreen().bounds()).ptr());
 
     auto rootViewController = UIViewController::create();
     rootViewController->setView(rootView.get());
-    RefPtr<UIWindow>(window())->setRootViewController(rootViewController.get());
+    RefPtr<UIWindow>(window())->setRootViewController(rootViewController.ptr());
     RefPtr<UIWindow>(window())->makeKeyAndVisible();
 
     FirebaseApp::configure();

@@ -13,7 +13,7 @@ FirebaseAnalytics* FirebaseAnalytics::analytics()
     return app ? app->analytics() : nullptr;
 }
 
-RefPtr<FirebaseAnalytics> FirebaseAnalytics::create()
+Ref<FirebaseAnalytics> FirebaseAnalytics::create()
 {
     return adoptRef(new FirebaseAnalytics);
 }

@@ -87,7 +87,7 @@ void FirebaseDynamicLinks::startPendingLinkSearch()
             return;
         }
         application->sendCallback<&UIApplicationDelegate::application_openURL_options>(
-            url.get(), NSDictionary::create().get());
+            url.get(), NSDictionary::create().ptr());
     });
 }
 

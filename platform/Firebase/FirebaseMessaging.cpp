@@ -14,7 +14,7 @@ FirebaseMessaging* FirebaseMessaging::messaging()
     return app ? app->messaging() : nullptr;
 }
 
-RefPtr<FirebaseMessaging> FirebaseMessaging::create()
+Ref<FirebaseMessaging> FirebaseMessaging::create()
 {
     return adoptRef(new FirebaseMessaging);
 }
@@ -54,7 +54,7 @@ static void deliverAppLink(RefPtr<NSURL> link)
     auto activity = NSUserActivity::create(std::string(NSUserActivityTypeBrowsingWeb), std::move(link));
     auto restorationHandler = UIUserActivityRestorationHandler::create([](NSArray*) {});
     application->sendCallback<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>(
-        activity.get(), restorationHandler.get());
+        activity.ptr(), restorationHandler.ptr());
 }
 
 void FirebaseMessaging::appDidReceiveMessage(NSDictionary* userInfo, bool userResponded)

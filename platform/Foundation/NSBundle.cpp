@@ -36,7 +36,7 @@ Ref<NSBundle> NSBundle::mainBundle()
     return *s_mainBundle;
 }
 
-RefPtr<NSBundle> NSBundle::bundleWithPath(std::string path)
+Ref<NSBundle> NSBundle::bundleWithPath(std::string path)
 {
     return adoptRef(new NSBundle(std::move(path)));
 }

@@ -11,7 +11,7 @@
 class NSBundle final : public objc::Object {
 public:
     static Ref<NSBundle> mainBundle();
-    static RefPtr<NSBundle> bundleWithPath(std::string path);
+    static Ref<NSBundle> bundleWithPath(std::string path);
     // Points mainBundle at another folder, for a test that runs in-process.
     static void setMainBundlePath(std::string path);
 

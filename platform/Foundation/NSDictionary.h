@@ -12,7 +12,7 @@ class NSDictionary : public objc::Object {
 public:
     using Entries = std::map<std::string, RefPtr<objc::Object>, std::less<>>;
 
-    static RefPtr<NSDictionary> create(Entries entries = {})
+    static Ref<NSDictionary> create(Entries entries = {})
     {
         return adoptRef(new NSDictionary(std::move(entries)));
     }
@@ -39,7 +39,7 @@ protected:
 
 class NSMutableDictionary final : public NSDictionary {
 public:
-    static RefPtr<NSMutableDictionary> create(Entries entries = {})
+    static Ref<NSMutableDictionary> create(Entries entries = {})
     {
         return adoptRef(new NSMutableDictionary(std::move(entries)));
     }

@@ -32,7 +32,7 @@ bool MapServices::hasAPIKey()
     return !s_key.empty();
 }
 
-RefPtr<MapView> MapView::create(CGRect frame)
+Ref<MapView> MapView::create(CGRect frame)
 {
     if (!MapServices::hasAPIKey())
         NSException::raise("MapServicesMissingKeyException",

@@ -35,7 +35,7 @@ static std::string pushEnvironment()
 
 // The token the system issues to this app: 32 bytes that stay the same for
 // the same app, as a device's token does between launches.
-static RefPtr<NSData> deviceTokenFor(const std::string& bundleIdentifier)
+static Ref<NSData> deviceTokenFor(const std::string& bundleIdentifier)
 {
     std::vector<uint8_t> bytes;
     size_t seed = std::hash<std::string> {}(bundleIdentifier);
@@ -59,14 +59,14 @@ void installRemoteNotificationRegistrar(UIApplication& application)
                             "no valid \"aps-environment\" entitlement string found for application") } }));
                 application->sendCallback<
                     &UIApplicationDelegate::application_didFailToRegisterForRemoteNotificationsWithError>(
-                    error.get());
+                    error.ptr());
                 return;
             }
             application->setRegisteredForRemoteNotifications(true);
             auto token = deviceTokenFor(NSBundle::mainBundle()->bundleIdentifier());
             application->sendCallback<
                 &UIApplicationDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken>(
-                token.get());
+                token.ptr());
         });
     });
 }

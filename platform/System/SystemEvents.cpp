@@ -105,7 +105,7 @@ std::function<void()> continueActivity(const Json& line)
         auto answer
             = UIApplication::sharedApplication()
                   ->sendCallback<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>(
-                      activity.get(), restorationHandler.get())
+                      activity.ptr(), restorationHandler.ptr())
                   .value_or(false);
         writeSystemLine("answer", { { "to", "continue-activity" }, { "value", answer } });
     };
@@ -120,7 +120,7 @@ std::function<void()> registrationToken(const Json& line)
         application->setRegisteredForRemoteNotifications(true);
         application->sendCallback<
             &UIApplicationDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken>(
-            token.get());
+            token.ptr());
     };
 }
 
@@ -136,7 +136,7 @@ std::function<void()> registrationError(const Json& line)
         UIApplication::sharedApplication()
             ->sendCallback<
                 &UIApplicationDelegate::application_didFailToRegisterForRemoteNotificationsWithError>(
-                error.get());
+                error.ptr());
     };
 }
 
@@ -150,7 +150,7 @@ std::function<void()> remoteNotification(const Json& line)
         UIApplication::sharedApplication()
             ->sendCallback<
                 &UIApplicationDelegate::application_didReceiveRemoteNotification_fetchCompletionHandler>(
-                userInfo.get(), handler.get());
+                userInfo.get(), handler.ptr());
     };
 }
 
@@ -163,7 +163,7 @@ std::function<void()> presentNotification(const Json& line)
                   writeSystemLine("presentation-options", { { "value", options } });
               });
         UNUserNotificationCenter::currentNotificationCenter().presentNotification(
-            notification.get(), handler.get());
+            notification.get(), handler.ptr());
     };
 }
 
@@ -179,7 +179,7 @@ std::function<void()> notificationResponse(const Json& line)
         response = UNNotificationResponse::create(notification, action);
     return [response] {
         auto handler = UNNotificationResponseHandler::create([] { writeSystemLine("response-completed"); });
-        UNUserNotificationCenter::currentNotificationCenter().receiveResponse(response.get(), handler.get());
+        UNUserNotificationCenter::currentNotificationCenter().receiveResponse(response.get(), handler.ptr());
     };
 }
 

@@ -8,7 +8,7 @@
 class UIView : public UIResponder {
     OBJC_CLASS(UIView)
 public:
-    static RefPtr<UIView> create(CGRect frame = {}) { return adoptRef(new UIView(frame)); }
+    static Ref<UIView> create(CGRect frame = {}) { return adoptRef(new UIView(frame)); }
 
     CGRect frame() const { return m_frame; }
     void setFrame(CGRect frame) { m_frame = frame; }

@@ -6,7 +6,7 @@
 class UIViewController : public UIResponder {
     OBJC_CLASS(UIViewController)
 public:
-    static RefPtr<UIViewController> create() { return adoptRef(new UIViewController); }
+    static Ref<UIViewController> create() { return adoptRef(new UIViewController); }
 
     UIView* view() const { return m_view.get(); }
     void setView(UIView* view) { m_view = view; }

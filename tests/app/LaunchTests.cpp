@@ -58,11 +58,11 @@ TEST_F(LaunchTest, HandsTheLaunchOptionsToTheBridgeUnchangedAndGivesUpItsReferen
     auto options = NSDictionary::create({ { std::string(UIApplicationLaunchOptionsURLKey), url } });
     auto applicationRetains = m_application->retainCount();
 
-    EXPECT_TRUE(launch(options.get()));
+    EXPECT_TRUE(launch(options.ptr()));
 
     auto* bridgeOptions = rootViewOf(m_delegate->window())->bridge()->launchOptions();
     ASSERT_TRUE(bridgeOptions);
-    EXPECT_NE(bridgeOptions, options.get()) << "the bridge keeps its own copy";
+    EXPECT_NE(bridgeOptions, options.ptr()) << "the bridge keeps its own copy";
     EXPECT_EQ(bridgeOptions->objectForKey(UIApplicationLaunchOptionsURLKey), url.get());
     EXPECT_EQ(options->retainCount(), 1u);
     EXPECT_EQ(m_application->retainCount(), applicationRetains);
@@ -96,7 +96,7 @@ TEST_F(LaunchTest, AConfigurationFailureLeavesTheWindowShownTheCentreUnsetAndNoR
     auto options = NSDictionary::create();
     auto applicationRetains = m_application->retainCount();
 
-    EXPECT_THROW(launch(options.get()), NSException);
+    EXPECT_THROW(launch(options.ptr()), NSException);
 
     auto* window = m_delegate->window();
     ASSERT_TRUE(window);

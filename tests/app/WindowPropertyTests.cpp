@@ -17,9 +17,9 @@ TEST(WindowProperty, StoringRetainsAndReadingAnswersTheStoredObject)
 {
     auto delegate = dynamicDowncast<AppDelegate>(AppDelegate::staticClass().createInstance());
     auto window = UIWindow::initWithFrame({});
-    delegate->setWindow(window.get());
+    delegate->setWindow(window.ptr());
     EXPECT_EQ(window->retainCount(), 2u);
-    EXPECT_EQ(delegate->window(), window.get());
+    EXPECT_EQ(delegate->window(), window.ptr());
     EXPECT_EQ(delegate->window(), delegate->window());
     EXPECT_EQ(window->retainCount(), 2u) << "reading neither retains nor autoreleases";
 }
@@ -28,10 +28,10 @@ TEST(WindowProperty, StoringTheHeldWindowAgainChangesNothing)
 {
     auto delegate = dynamicDowncast<AppDelegate>(AppDelegate::staticClass().createInstance());
     auto window = UIWindow::initWithFrame({});
-    delegate->setWindow(window.get());
+    delegate->setWindow(window.ptr());
     delegate->setWindow(delegate->window());
     EXPECT_EQ(window->retainCount(), 2u);
-    EXPECT_EQ(delegate->window(), window.get());
+    EXPECT_EQ(delegate->window(), window.ptr());
 }
 
 TEST(WindowProperty, StoringNilOrAnotherWindowReleasesTheHeldOne)
@@ -39,8 +39,8 @@ TEST(WindowProperty, StoringNilOrAnotherWindowReleasesTheHeldOne)
     auto delegate = dynamicDowncast<AppDelegate>(AppDelegate::staticClass().createInstance());
     auto first = UIWindow::initWithFrame({});
     auto second = UIWindow::initWithFrame({});
-    delegate->setWindow(first.get());
-    delegate->setWindow(second.get());
+    delegate->setWindow(first.ptr());
+    delegate->setWindow(second.ptr());
     EXPECT_EQ(first->retainCount(), 1u);
     EXPECT_EQ(second->retainCount(), 2u);
     delegate->setWindow(nullptr);
@@ -53,7 +53,7 @@ TEST(WindowProperty, TeardownReleasesTheWindowOnceAndNothingWhenThereIsNone)
     auto window = UIWindow::initWithFrame({});
     {
         auto delegate = dynamicDowncast<AppDelegate>(AppDelegate::staticClass().createInstance());
-        delegate->setWindow(window.get());
+        delegate->setWindow(window.ptr());
     }
     EXPECT_EQ(window->retainCount(), 1u);
 

@@ -26,7 +26,7 @@ constexpr std::string_view remoteNotification
 class LinkInterceptor final : public UIApplicationDelegate {
     OBJC_CLASS(LinkInterceptor)
 public:
-    static RefPtr<LinkInterceptor> create(CallLog& log, std::string name)
+    static Ref<LinkInterceptor> create(CallLog& log, std::string name)
     {
         return adoptRef(new LinkInterceptor(log, std::move(name)));
     }
@@ -60,7 +60,7 @@ OBJC_DEFINE_CLASS(LinkInterceptor, UIApplicationDelegate)
 class PushInterceptor final : public UIApplicationDelegate {
     OBJC_CLASS(PushInterceptor)
 public:
-    static RefPtr<PushInterceptor> create(CallLog& log, std::string name)
+    static Ref<PushInterceptor> create(CallLog& log, std::string name)
     {
         return adoptRef(new PushInterceptor(log, std::move(name)));
     }
@@ -162,9 +162,9 @@ TEST_F(AppDelegateProxyTest, StandsInFrontOfTheDelegateForLinksAndRemoteNotifica
 
 TEST_F(AppDelegateProxyTest, LinksReachTheInterceptorsThenTheDelegateWithTheSameArguments)
 {
-    proxy->registerInterceptor(LinkInterceptor::create(log, "first").get());
-    proxy->registerInterceptor(LinkInterceptor::create(log, "second").get());
-    proxy->registerInterceptor(PushInterceptor::create(log, "push").get());
+    proxy->registerInterceptor(LinkInterceptor::create(log, "first").ptr());
+    proxy->registerInterceptor(LinkInterceptor::create(log, "second").ptr());
+    proxy->registerInterceptor(PushInterceptor::create(log, "push").ptr());
     auto url = NSURL::URLWithString("tolmaren://items/7");
     auto options = NSDictionary::create(
         { { "UIApplicationOpenURLOptionsSourceApplicationKey", NSString::create("x") } });
@@ -172,11 +172,11 @@ TEST_F(AppDelegateProxyTest, LinksReachTheInterceptorsThenTheDelegateWithTheSame
         std::string(NSUserActivityTypeBrowsingWeb), NSURL::URLWithString("https://tolmaren.example/a"));
     auto restorationHandler = UIUserActivityRestorationHandler::create([](NSArray*) {});
 
-    EXPECT_TRUE(proxy->application_openURL_options(application.get(), url.get(), options.get()));
+    EXPECT_TRUE(proxy->application_openURL_options(application.get(), url.get(), options.ptr()));
     EXPECT_TRUE(proxy->application_continueUserActivity_restorationHandler(
-        application.get(), activity.get(), restorationHandler.get()));
+        application.get(), activity.ptr(), restorationHandler.ptr()));
     EXPECT_TRUE(proxy->application_continueUserActivity_restorationHandler(
-        application.get(), activity.get(), nullptr));
+        application.get(), activity.ptr(), nullptr));
     EXPECT_TRUE(proxy->application_openURL_options(nullptr, url.get(), nullptr));
 
     ASSERT_EQ(log.size(), 12u);
@@ -186,9 +186,9 @@ TEST_F(AppDelegateProxyTest, LinksReachTheInterceptorsThenTheDelegateWithTheSame
         objc::Object* argument;
         objc::Object* companion;
     } expectations[] = {
-        { openURL, application.get(), url.get(), options.get() },
-        { continueActivity, application.get(), activity.get(), restorationHandler.get() },
-        { continueActivity, application.get(), activity.get(), nullptr },
+        { openURL, application.get(), url.get(), options.ptr() },
+        { continueActivity, application.get(), activity.ptr(), restorationHandler.ptr() },
+        { continueActivity, application.get(), activity.ptr(), nullptr },
         { openURL, nullptr, url.get(), nullptr },
     };
     for (size_t i = 0; i < std::size(expectations); ++i) {
@@ -210,8 +210,8 @@ TEST_F(AppDelegateProxyTest, LinkAnswerIsTheLogicalOrOfEveryAnswer)
 {
     auto first = LinkInterceptor::create(log, "first");
     auto second = LinkInterceptor::create(log, "second");
-    proxy->registerInterceptor(first.get());
-    proxy->registerInterceptor(second.get());
+    proxy->registerInterceptor(first.ptr());
+    proxy->registerInterceptor(second.ptr());
     auto url = NSURL::URLWithString("https://tolmaren.example/a");
     auto activity = NSUserActivity::create("org.tolmaren.app.browsing", url);
 
@@ -235,7 +235,7 @@ TEST_F(AppDelegateProxyTest, LinkAnswerIsTheLogicalOrOfEveryAnswer)
         log.clear();
         EXPECT_EQ(proxy->application_openURL_options(application.get(), url.get(), nullptr), c.expected);
         EXPECT_EQ(proxy->application_continueUserActivity_restorationHandler(
-                      application.get(), activity.get(), nullptr),
+                      application.get(), activity.ptr(), nullptr),
             c.expected);
         EXPECT_EQ(log.size(), c.delegate ? 6u : 4u);
     }
@@ -243,18 +243,18 @@ TEST_F(AppDelegateProxyTest, LinkAnswerIsTheLogicalOrOfEveryAnswer)
 
 TEST_F(AppDelegateProxyTest, RegistrationOutcomesReachTheInterceptorsThenTheDelegate)
 {
-    proxy->registerInterceptor(PushInterceptor::create(log, "push").get());
-    proxy->registerInterceptor(LinkInterceptor::create(log, "links").get());
+    proxy->registerInterceptor(PushInterceptor::create(log, "push").ptr());
+    proxy->registerInterceptor(LinkInterceptor::create(log, "links").ptr());
     auto token = NSData::create({ 0x00, 0x0f, 0xa0 });
     auto error = NSError::create("NSCocoaErrorDomain", 3000);
 
-    proxy->application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.get());
-    proxy->application_didFailToRegisterForRemoteNotificationsWithError(application.get(), error.get());
+    proxy->application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.ptr());
+    proxy->application_didFailToRegisterForRemoteNotificationsWithError(application.get(), error.ptr());
 
     ASSERT_THAT(participantsOf(log), ElementsAre("push", "delegate", "push", "delegate"));
     for (size_t i = 0; i < log.size(); ++i) {
         EXPECT_EQ(log[i].selector, i < 2 ? deviceToken : registrationError);
-        EXPECT_EQ(log[i].argument.get(), i < 2 ? static_cast<objc::Object*>(token.get()) : error.get());
+        EXPECT_EQ(log[i].argument.get(), i < 2 ? static_cast<objc::Object*>(token.ptr()) : error.ptr());
         EXPECT_EQ(log[i].application, application.get());
     }
 }
@@ -262,13 +262,13 @@ TEST_F(AppDelegateProxyTest, RegistrationOutcomesReachTheInterceptorsThenTheDele
 TEST_F(AppDelegateProxyTest, RegisteringTwiceCallsOnceAndUnregisteringStopsTheCalls)
 {
     auto interceptor = PushInterceptor::create(log, "push");
-    proxy->registerInterceptor(interceptor.get());
-    proxy->registerInterceptor(interceptor.get());
+    proxy->registerInterceptor(interceptor.ptr());
+    proxy->registerInterceptor(interceptor.ptr());
     auto token = NSData::create({ 1 });
 
-    proxy->application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.get());
-    proxy->unregisterInterceptor(interceptor.get());
-    proxy->application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.get());
+    proxy->application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.ptr());
+    proxy->unregisterInterceptor(interceptor.ptr());
+    proxy->application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.ptr());
 
     EXPECT_THAT(participantsOf(log), ElementsAre("push", "delegate", "delegate"));
 }
@@ -279,10 +279,10 @@ TEST_F(AppDelegateProxyTest, SharedFetchHandlerAnswersTheSystemOnceAfterEveryPar
     atOnce->fetchResponse = answerAtOnce(UIBackgroundFetchResult::NoData);
     auto twice = PushInterceptor::create(log, "twice");
     twice->fetchResponse = answerAtOnce(UIBackgroundFetchResult::Failed, 2);
-    proxy->registerInterceptor(atOnce.get());
-    proxy->registerInterceptor(twice.get());
+    proxy->registerInterceptor(atOnce.ptr());
+    proxy->registerInterceptor(twice.ptr());
     // Answers no remote notification, so it owes no answer.
-    proxy->registerInterceptor(LinkInterceptor::create(log, "links").get());
+    proxy->registerInterceptor(LinkInterceptor::create(log, "links").ptr());
     SystemFetchHandler system;
 
     deliver(system);
@@ -308,7 +308,7 @@ TEST_F(AppDelegateProxyTest, SharedFetchHandlerAnswersTheSystemOnceAfterEveryPar
 TEST_F(AppDelegateProxyTest, CombinedFetchResultPrefersNewDataThenFailed)
 {
     auto interceptor = PushInterceptor::create(log, "push");
-    proxy->registerInterceptor(interceptor.get());
+    proxy->registerInterceptor(interceptor.ptr());
     using enum UIBackgroundFetchResult;
     struct Case {
         UIBackgroundFetchResult interceptor;
@@ -335,7 +335,7 @@ TEST_F(AppDelegateProxyTest, CombinedFetchResultPrefersNewDataThenFailed)
 TEST_F(AppDelegateProxyTest, WithNobodyToAskTheSystemHearsNoDataAtOnce)
 {
     application->setDelegate(nullptr);
-    proxy->registerInterceptor(LinkInterceptor::create(log, "links").get());
+    proxy->registerInterceptor(LinkInterceptor::create(log, "links").ptr());
     SystemFetchHandler system;
 
     deliver(system);

@@ -20,7 +20,7 @@ namespace {
 class RecordingCenterDelegate final : public UNUserNotificationCenterDelegate {
     OBJC_CLASS(RecordingCenterDelegate)
 public:
-    static RefPtr<RecordingCenterDelegate> create(CallLog& log)
+    static Ref<RecordingCenterDelegate> create(CallLog& log)
     {
         return adoptRef(new RecordingCenterDelegate(log));
     }
@@ -54,7 +54,7 @@ void respondToNotification(RefPtr<NSDictionary> userInfo)
     auto response
         = UNNotificationResponse::create(notification, std::string(UNNotificationDefaultActionIdentifier));
     UNUserNotificationCenter::currentNotificationCenter().receiveResponse(
-        response.get(), UNNotificationResponseHandler::create([] {}).get());
+        response.ptr(), UNNotificationResponseHandler::create([] {}).ptr());
 }
 
 RefPtr<NSDictionary> messageWithAppLink(std::string link)
@@ -157,9 +157,9 @@ TEST(FirebaseApp, ConfigureMakesTheDefaultAppAndPutsItsPartsInFrontOfTheDelegate
     FixtureApp app;
     CallLog log;
     auto delegate = RecordingAppDelegate::create(log);
-    auto application = createApplication(delegate.get());
+    auto application = createApplication(delegate.ptr());
     auto centerDelegate = RecordingCenterDelegate::create(log);
-    UNUserNotificationCenter::currentNotificationCenter().setDelegate(centerDelegate.get());
+    UNUserNotificationCenter::currentNotificationCenter().setDelegate(centerDelegate.ptr());
 
     testing::internal::CaptureStderr();
     FirebaseApp::configure();
@@ -176,8 +176,8 @@ TEST(FirebaseApp, ConfigureMakesTheDefaultAppAndPutsItsPartsInFrontOfTheDelegate
 
     auto* target = application->delegateForCallbacks();
     auto token = NSData::create({ 0xab, 0xcd });
-    target->application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.get());
-    EXPECT_EQ(FirebaseMessaging::messaging()->APNSToken(), token.get());
+    target->application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.ptr());
+    EXPECT_EQ(FirebaseMessaging::messaging()->APNSToken(), token.ptr());
 
     auto url = NSURL::URLWithString("tolmaren://items/1");
     EXPECT_TRUE(target->application_openURL_options(application.get(), url.get(), nullptr));
@@ -198,15 +198,15 @@ TEST(FirebaseApp, InfoPlistCanSwitchTheAppDelegateProxyOff)
     FixtureApp app("<key>FirebaseAppDelegateProxyEnabled</key><false/>\n");
     CallLog log;
     auto delegate = RecordingAppDelegate::create(log);
-    auto application = createApplication(delegate.get());
+    auto application = createApplication(delegate.ptr());
     auto centerDelegate = RecordingCenterDelegate::create(log);
-    UNUserNotificationCenter::currentNotificationCenter().setDelegate(centerDelegate.get());
+    UNUserNotificationCenter::currentNotificationCenter().setDelegate(centerDelegate.ptr());
 
     FirebaseApp::configure();
 
     EXPECT_TRUE(FirebaseMessaging::messaging());
     EXPECT_FALSE(AppDelegateProxy::shared());
-    EXPECT_EQ(application->delegateForCallbacks(), delegate.get());
+    EXPECT_EQ(application->delegateForCallbacks(), delegate.ptr());
     respondToNotification(messageWithAppLink("https://tolmaren.example/offers/3"));
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].participant, "center delegate");

@@ -17,7 +17,7 @@ namespace {
 
 class RecordingMessagingDelegate final : public FirebaseMessagingDelegate {
 public:
-    static RefPtr<RecordingMessagingDelegate> create() { return adoptRef(new RecordingMessagingDelegate); }
+    static Ref<RecordingMessagingDelegate> create() { return adoptRef(new RecordingMessagingDelegate); }
 
     void messaging_didReceiveRegistrationToken(
         FirebaseMessaging*, const std::string& registrationToken) override
@@ -42,25 +42,25 @@ RefPtr<NSDictionary> message(std::initializer_list<std::pair<std::string_view, s
 TEST(FirebaseMessaging, EqualDeviceTokenChangesNothingAndANewOneTellsTheDelegate)
 {
     auto messaging = FirebaseMessaging::create();
-    auto delegate = RecordingMessagingDelegate::create();
+    RefPtr<RecordingMessagingDelegate> delegate = RecordingMessagingDelegate::create();
     messaging->setDelegate(delegate.get());
 
-    messaging->setAPNSToken(NSData::create({ 0x01, 0x02, 0x03 }).get());
+    messaging->setAPNSToken(NSData::create({ 0x01, 0x02, 0x03 }).ptr());
     auto first = messaging->registrationToken();
-    messaging->setAPNSToken(NSData::create({ 0x01, 0x02, 0x03 }).get());
+    messaging->setAPNSToken(NSData::create({ 0x01, 0x02, 0x03 }).ptr());
     auto replacement = NSData::create({ 0x01, 0x02, 0x04 });
-    messaging->setAPNSToken(replacement.get());
+    messaging->setAPNSToken(replacement.ptr());
 
     EXPECT_THAT(first, MatchesRegex("[0-9a-f]+"));
     ASSERT_EQ(delegate->tokens.size(), 2u);
     EXPECT_EQ(delegate->tokens[0], first);
     EXPECT_NE(delegate->tokens[1], first);
     EXPECT_EQ(messaging->registrationToken(), delegate->tokens[1]);
-    EXPECT_EQ(messaging->APNSToken(), replacement.get());
+    EXPECT_EQ(messaging->APNSToken(), replacement.ptr());
 
     delegate = nullptr;
     EXPECT_FALSE(messaging->delegate()) << "the messaging part must not keep its delegate alive";
-    messaging->setAPNSToken(NSData::create({}).get());
+    messaging->setAPNSToken(NSData::create({}).ptr());
 }
 
 TEST(FirebaseMessaging, RegistrationFailureIsLoggedAsAnErrorWithItsDescription)
@@ -71,7 +71,7 @@ TEST(FirebaseMessaging, RegistrationFailureIsLoggedAsAnErrorWithItsDescription)
             { { std::string(NSError::localizedDescriptionKey), NSString::create("no valid entitlement") } }));
 
     testing::internal::CaptureStderr();
-    messaging->application_didFailToRegisterForRemoteNotificationsWithError(nullptr, error.get());
+    messaging->application_didFailToRegisterForRemoteNotificationsWithError(nullptr, error.ptr());
     auto log = testing::internal::GetCapturedStderr();
 
     EXPECT_THAT(log, HasSubstr("error"));
@@ -82,7 +82,7 @@ TEST(FirebaseMessaging, RemoteNotificationIsAnsweredAtOnceWithNoDataAndOpensNoth
 {
     CallLog log;
     auto delegate = RecordingAppDelegate::create(log);
-    auto application = createApplication(delegate.get());
+    auto application = createApplication(delegate.ptr());
     auto messaging = FirebaseMessaging::create();
     std::vector<UIBackgroundFetchResult> results;
     auto handler = UIBackgroundFetchCompletionHandler::create(
@@ -92,7 +92,7 @@ TEST(FirebaseMessaging, RemoteNotificationIsAnsweredAtOnceWithNoDataAndOpensNoth
         message({ { FirebaseMessaging::messageIDKey, "1" },
                     { FirebaseMessaging::appLinkKey, "https://tolmaren.example/a" } })
             .get(),
-        handler.get());
+        handler.ptr());
 
     EXPECT_THAT(results, ElementsAre(UIBackgroundFetchResult::NoData));
     DispatchQueue::main().runUntilAllIdle();

@@ -72,10 +72,7 @@ using CallLog = std::vector<DelegateCall>;
 class RecordingAppDelegate final : public UIResponder, public UIApplicationDelegate {
     OBJC_CLASS(RecordingAppDelegate)
 public:
-    static RefPtr<RecordingAppDelegate> create(CallLog& log)
-    {
-        return adoptRef(new RecordingAppDelegate(&log));
-    }
+    static Ref<RecordingAppDelegate> create(CallLog& log) { return adoptRef(new RecordingAppDelegate(&log)); }
 
     bool linkAnswer { true };
     // What the delegate does with a delivery's fetch handler; by default it keeps it (in the log) and answers

@@ -99,7 +99,7 @@ TEST(NSJSONSerialization, ConvertsBothWaysKeepingTypes)
     EXPECT_EQ(dictionary->objectForKey("n"), &NSNull::null());
     EXPECT_EQ(NSJSONSerialization::JSONWithObject(object.get()), json);
 
-    EXPECT_EQ(NSJSONSerialization::JSONWithObject(NSData::create({ 0x00, 0x0f, 0xff }).get()), "000fff");
+    EXPECT_EQ(NSJSONSerialization::JSONWithObject(NSData::create({ 0x00, 0x0f, 0xff }).ptr()), "000fff");
     EXPECT_EQ(
         NSJSONSerialization::JSONWithObject(NSURL::URLWithString("tolmaren://x").get()), "tolmaren://x");
 }

@@ -11,14 +11,14 @@ namespace {
 
 class Thing : public virtual objc::Object {
 public:
-    static RefPtr<Thing> create() { return adoptRef(new Thing); }
+    static Ref<Thing> create() { return adoptRef(new Thing); }
 };
 
 }
 
 TEST(RefPtr, RetainsOnCopyAndReleasesOnEveryPathIncludingExceptions)
 {
-    auto thing = Thing::create();
+    RefPtr<Thing> thing = Thing::create();
     EXPECT_EQ(thing->retainCount(), 1u);
     {
         RefPtr<Thing> copy = thing;
@@ -58,7 +58,7 @@ TEST(Ref, HandsItsReferenceOnWithoutARetainAndReleasesItOnce)
 
 TEST(WeakPtr, AnswersTheObjectWhileItLivesAndNilAfterwards)
 {
-    auto thing = Thing::create();
+    RefPtr<Thing> thing = Thing::create();
     WeakPtr<Thing> weak = thing.get();
     WeakPtr<Thing> copy = weak;
     EXPECT_EQ(weak.get().get(), thing.get());
@@ -71,7 +71,7 @@ TEST(WeakPtr, AnswersTheObjectWhileItLivesAndNilAfterwards)
 TEST(WeakPtr, LoadsRacingTheLastReleaseNeverAnswerADyingObject)
 {
     for (int round = 0; round < 200; ++round) {
-        auto thing = Thing::create();
+        RefPtr<Thing> thing = Thing::create();
         WeakPtr<Thing> weak = thing.get();
         std::thread loader([&] {
             for (int i = 0; i < 50; ++i) {
