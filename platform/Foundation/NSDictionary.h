@@ -45,7 +45,6 @@ public:
     }
 
     void setObject_forKey(RefPtr<objc::Object> object, std::string key);
-    void removeObjectForKey(std::string_view key);
 
 private:
     using NSDictionary::NSDictionary;

@@ -12,7 +12,6 @@ public:
 
     void beginGeneratingDeviceOrientationNotifications();
     void endGeneratingDeviceOrientationNotifications();
-    bool isGeneratingDeviceOrientationNotifications() const { return m_generationRequests > 0; }
     // Starts minus stops so far; the system reports it at termination.
     int orientationNotificationRequests() const { return m_generationRequests; }
 

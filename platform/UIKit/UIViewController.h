@@ -10,7 +10,6 @@ public:
 
     UIView* view() const { return m_view.get(); }
     void setView(UIView* view) { m_view = view; }
-    bool isViewLoaded() const { return m_view.get(); }
 
 protected:
     UIViewController() = default;

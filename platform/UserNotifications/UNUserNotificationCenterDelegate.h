@@ -13,8 +13,6 @@ inline constexpr UNNotificationPresentationOptions UNNotificationPresentationOpt
 inline constexpr UNNotificationPresentationOptions UNNotificationPresentationOptionBadge = 1 << 0;
 inline constexpr UNNotificationPresentationOptions UNNotificationPresentationOptionSound = 1 << 1;
 inline constexpr UNNotificationPresentationOptions UNNotificationPresentationOptionAlert = 1 << 2;
-inline constexpr UNNotificationPresentationOptions UNNotificationPresentationOptionList = 1 << 3;
-inline constexpr UNNotificationPresentationOptions UNNotificationPresentationOptionBanner = 1 << 4;
 
 using UNNotificationPresentationHandler = objc::Block<void(UNNotificationPresentationOptions)>;
 using UNNotificationResponseHandler = objc::Block<void()>;
