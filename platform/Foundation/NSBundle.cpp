@@ -41,7 +41,7 @@ Ref<NSBundle> NSBundle::bundleWithPath(std::string path)
     return adoptRef(new NSBundle(std::move(path)));
 }
 
-void NSBundle::setMainBundlePath(std::string path)
+void NSBundle::setMainBundlePathForTesting(std::string path)
 {
     std::scoped_lock locker(s_mainBundleLock);
     s_mainBundlePathOverride = std::move(path);

@@ -13,7 +13,7 @@ public:
     static Ref<NSBundle> mainBundle();
     static Ref<NSBundle> bundleWithPath(std::string path);
     // Points mainBundle at another folder, for a test that runs in-process.
-    static void setMainBundlePath(std::string path);
+    static void setMainBundlePathForTesting(std::string path);
 
     const std::string& bundlePath() const { return m_path; }
     // The file URL of name.extension directly inside the bundle, or nil when there is no such file.

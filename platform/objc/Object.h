@@ -39,7 +39,7 @@ public:
 
     // How many platform objects are alive in the process; tests use it to
     // prove that a path gave up every reference it took.
-    static size_t liveCount();
+    static size_t liveCountForTesting();
 
 protected:
     Object();

@@ -7,10 +7,10 @@
 TEST(WindowProperty, IsNilUntilAWindowIsStoredAndReadingCreatesNothing)
 {
     auto delegate = dynamicDowncast<AppDelegate>(AppDelegate::staticClass().createInstance());
-    auto liveBefore = objc::Object::liveCount();
+    auto liveBefore = objc::Object::liveCountForTesting();
     EXPECT_EQ(delegate->window(), nullptr);
     EXPECT_EQ(delegate->window(), nullptr);
-    EXPECT_EQ(objc::Object::liveCount(), liveBefore);
+    EXPECT_EQ(objc::Object::liveCountForTesting(), liveBefore);
 }
 
 TEST(WindowProperty, StoringRetainsAndReadingAnswersTheStoredObject)
@@ -57,12 +57,12 @@ TEST(WindowProperty, TeardownReleasesTheWindowOnceAndNothingWhenThereIsNone)
     }
     EXPECT_EQ(window->retainCount(), 1u);
 
-    auto liveBefore = objc::Object::liveCount();
+    auto liveBefore = objc::Object::liveCountForTesting();
     {
         auto delegate = AppDelegate::staticClass().createInstance();
-        EXPECT_EQ(objc::Object::liveCount(), liveBefore + 1);
+        EXPECT_EQ(objc::Object::liveCountForTesting(), liveBefore + 1);
     }
-    EXPECT_EQ(objc::Object::liveCount(), liveBefore);
+    EXPECT_EQ(objc::Object::liveCountForTesting(), liveBefore);
 }
 
 TEST(AppDelegateClass, IsFoundByItsRunTimeNameAndAnswersExactlyItsOwnCallbacks)

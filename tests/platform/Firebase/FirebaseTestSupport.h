@@ -49,7 +49,7 @@ public:
         if (configuration)
             write("FirebaseConfiguration.plist", *configuration);
         setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
-        NSBundle::setMainBundlePath(path().string());
+        NSBundle::setMainBundlePathForTesting(path().string());
     }
 
     std::filesystem::path dataHome() const { return path() / "data-home"; }

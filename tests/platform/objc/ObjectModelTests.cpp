@@ -35,14 +35,14 @@ TEST(RefPtr, RetainsOnCopyAndReleasesOnEveryPathIncludingExceptions)
         NSException);
     EXPECT_EQ(thing->retainCount(), 1u);
 
-    auto liveBefore = objc::Object::liveCount();
+    auto liveBefore = objc::Object::liveCountForTesting();
     thing = nullptr;
-    EXPECT_EQ(objc::Object::liveCount(), liveBefore - 1);
+    EXPECT_EQ(objc::Object::liveCountForTesting(), liveBefore - 1);
 }
 
 TEST(Ref, HandsItsReferenceOnWithoutARetainAndReleasesItOnce)
 {
-    auto liveBefore = objc::Object::liveCount();
+    auto liveBefore = objc::Object::liveCountForTesting();
     {
         Ref<Thing> thing = adoptRef(new Thing);
         EXPECT_EQ(thing->retainCount(), 1u);
@@ -53,7 +53,7 @@ TEST(Ref, HandsItsReferenceOnWithoutARetainAndReleasesItOnce)
         nullable = nullptr;
         EXPECT_EQ(thing->retainCount(), 1u);
     }
-    EXPECT_EQ(objc::Object::liveCount(), liveBefore);
+    EXPECT_EQ(objc::Object::liveCountForTesting(), liveBefore);
 }
 
 TEST(WeakPtr, AnswersTheObjectWhileItLivesAndNilAfterwards)
