@@ -10,6 +10,7 @@
 #include "UIKit/UIDevice.h"
 #include "UIKit/UIScreen.h"
 #include "UserNotifications/UNUserNotificationCenter.h"
+#include "objc/SendMessage.h"
 
 OBJC_DEFINE_CLASS(AppDelegate, UIApplicationDelegate, ScriptBridgeDelegate, UNUserNotificationCenterDelegate)
 
@@ -38,7 +39,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(
     auto initialProperties = prepareInitialProps();
     auto rootView = createRootView(bridge.get(), rootComponentName, initialProperties.get(), false);
 
-    rootView->setBackgroundColor(&UIColor::systemBackgroundColor());
+    sendMessage(rootView.get(), &UIView::setBackgroundColor, &UIColor::systemBackgroundColor());
 
     setWindow(UIWindow::initWithFrame(UIScreen::mainScreen().bounds()).ptr());
 

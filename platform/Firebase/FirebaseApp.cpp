@@ -35,10 +35,12 @@ static RefPtr<NSDictionary> readConfiguration(const NSBundle& bundle)
     std::ifstream file(url->path(), std::ios::binary);
     std::stringstream bytes;
     bytes << file.rdbuf();
-    auto configuration
-        = dynamicDowncast<NSDictionary>(NSPropertyListSerialization::propertyListWithData(bytes.str()));
+    RefPtr<NSError> error;
+    auto list = NSPropertyListSerialization::propertyListWithData(bytes.str(), &error);
+    auto configuration = dynamicDowncast<NSDictionary>(list);
     if (!configuration)
-        raiseConfigurationError(fileName + " is not a readable property list dictionary.");
+        raiseConfigurationError(fileName + " is not a readable property list dictionary: "
+            + (error ? error->localizedDescription() : "its root is not a dictionary") + ".");
     return configuration;
 }
 
@@ -63,9 +65,9 @@ static void installAppDelegateProxy(UIApplication* application, FirebaseApp& app
     proxy->registerInterceptor(app.messaging());
     proxy->registerInterceptor(app.analytics());
     UNUserNotificationCenter::currentNotificationCenter().setDelegateCallbackObserver(
-        [](NSDictionary* userInfo, bool userResponded) {
+        [](NSDictionary* userInfo, bool userOpened) {
             if (auto* messaging = FirebaseMessaging::messaging())
-                messaging->appDidReceiveMessage(userInfo, userResponded);
+                messaging->appDidReceiveMessage(userInfo, userOpened);
         });
 }
 

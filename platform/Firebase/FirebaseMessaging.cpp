@@ -57,9 +57,9 @@ static void deliverAppLink(RefPtr<NSURL> link)
         activity.ptr(), restorationHandler.ptr());
 }
 
-void FirebaseMessaging::appDidReceiveMessage(NSDictionary* userInfo, bool userResponded)
+void FirebaseMessaging::appDidReceiveMessage(NSDictionary* userInfo, bool userOpened)
 {
-    if (!userResponded || !userInfo)
+    if (!userOpened || !userInfo || !userInfo->objectForKey(messageIDKey))
         return;
     auto* linkText = userInfo->objectForKey<NSString>(appLinkKey);
     if (!linkText)

@@ -38,11 +38,12 @@ public:
     // The messaging service's token for this app, derived from the device token; empty before one.
     const std::string& registrationToken() const { return m_registrationToken; }
 
-    // A message the system handed to the app: a presentation, or the user's
-    // response to it. When the user responded to a message that carries an
-    // app link, the link is delivered to the app as a continued web-browsing
-    // activity, on the main thread.
-    void appDidReceiveMessage(NSDictionary* userInfo, bool userResponded);
+    // A notification the system handed to the app: a presentation, or the
+    // user's response to it. When the user opened a message of the messaging
+    // service that carries an app link, the link is delivered to the app as
+    // a continued web-browsing activity, on the main thread; other
+    // notifications, and dismissed ones, open nothing.
+    void appDidReceiveMessage(NSDictionary* userInfo, bool userOpened);
 
     void application_didRegisterForRemoteNotificationsWithDeviceToken(
         UIApplication*, NSData* deviceToken) override;

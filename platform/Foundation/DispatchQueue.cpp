@@ -1,5 +1,6 @@
 #include "Foundation/DispatchQueue.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,11 @@
 static std::mutex& s_lock = *new std::mutex;
 static std::condition_variable& s_allIdle = *new std::condition_variable;
 static size_t s_outstanding = 0;
+// Counts every task that has finished: a wait for idleness sees by it whether
+// anything still moves.
+static size_t s_finished = 0;
+// The queues that own a thread, for naming the busy ones.
+static std::vector<const DispatchQueue*>& s_threadQueues = *new std::vector<const DispatchQueue*>;
 
 static const std::thread::id s_mainThread = std::this_thread::get_id();
 static thread_local const DispatchQueue* t_currentQueue = nullptr;
@@ -21,8 +27,12 @@ static thread_local const DispatchQueue* t_currentQueue = nullptr;
 struct DispatchQueue::State {
     // Wakes only this queue's thread: a post or a stop for another queue leaves it asleep.
     std::condition_variable wake;
+    // Tells stopThread() that the thread has left its loop.
+    std::condition_variable threadEnded;
     std::deque<Task> tasks;
+    bool running { false };
     bool stopping { false };
+    bool ended { false };
     std::thread thread;
 };
 
@@ -41,24 +51,56 @@ DispatchQueue& DispatchQueue::main()
 std::unique_ptr<DispatchQueue> DispatchQueue::createWithThread(std::string label)
 {
     std::unique_ptr<DispatchQueue> queue(new DispatchQueue(std::move(label)));
-    queue->m_state->thread = std::thread([queue = queue.get()] { queue->run(); });
+    {
+        std::scoped_lock locker(s_lock);
+        s_threadQueues.push_back(queue.get());
+    }
+    queue->m_state->thread = std::thread([queue = queue.get()] {
+        queue->run();
+        queue->endThread();
+    });
     return queue;
 }
 
 DispatchQueue::~DispatchQueue()
 {
-    if (!m_state->thread.joinable())
-        return;
-    // What was posted before now still runs, on the queue's own thread.
+    if (m_state->thread.joinable()) {
+        // What was posted before now still runs, on the queue's own thread.
+        async([this] {
+            std::scoped_lock locker(s_lock);
+            m_state->stopping = true;
+        });
+        m_state->thread.join();
+    }
+    std::scoped_lock locker(s_lock);
+    std::erase(s_threadQueues, this);
+}
+
+bool DispatchQueue::stopThread(std::chrono::milliseconds patience)
+{
     async([this] {
         std::scoped_lock locker(s_lock);
         m_state->stopping = true;
     });
-    m_state->thread.join();
+    {
+        std::unique_lock locker(s_lock);
+        if (!m_state->threadEnded.wait_for(locker, patience, [&] { return m_state->ended; }))
+            return false;
+    }
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+    return true;
+}
+
+// On the queue's thread, after its loop: what was posted too late is dropped.
+void DispatchQueue::endThread()
+{
     std::scoped_lock locker(s_lock);
+    m_state->ended = true;
     s_outstanding -= m_state->tasks.size();
     m_state->tasks.clear();
     notifyIfAllIdle();
+    m_state->threadEnded.notify_all();
 }
 
 bool DispatchQueue::isCurrent() const
@@ -69,6 +111,8 @@ bool DispatchQueue::isCurrent() const
 void DispatchQueue::async(Task task)
 {
     std::scoped_lock locker(s_lock);
+    if (m_state->ended)
+        return;
     m_state->tasks.push_back(std::move(task));
     ++s_outstanding;
     m_state->wake.notify_one();
@@ -88,10 +132,13 @@ void DispatchQueue::runNextTask(std::unique_lock<std::mutex>& locker)
 {
     auto task = std::move(m_state->tasks.front());
     m_state->tasks.pop_front();
+    m_state->running = true;
     locker.unlock();
     task();
     task = nullptr;
     locker.lock();
+    m_state->running = false;
+    ++s_finished;
     --s_outstanding;
     notifyIfAllIdle();
 }
@@ -128,10 +175,26 @@ void DispatchQueue::runUntilAllIdle()
     }
 }
 
-void DispatchQueue::waitUntilAllIdle()
+std::vector<std::string> DispatchQueue::waitUntilAllIdle(std::chrono::milliseconds patience)
 {
+    auto& mainQueue = main();
     std::unique_lock locker(s_lock);
-    s_allIdle.wait(locker, [] { return !s_outstanding; });
+    while (s_outstanding) {
+        auto finishedBefore = s_finished;
+        s_allIdle.wait_for(locker, patience, [] { return !s_outstanding; });
+        if (s_outstanding && s_finished == finishedBefore)
+            break;
+    }
+    std::vector<std::string> busy;
+    auto isBusy
+        = [](const DispatchQueue& queue) { return queue.m_state->running || !queue.m_state->tasks.empty(); };
+    if (isBusy(mainQueue))
+        busy.push_back(mainQueue.m_label);
+    for (const auto* queue : s_threadQueues) {
+        if (isBusy(*queue))
+            busy.push_back(queue->m_label);
+    }
+    return busy;
 }
 
 bool isMainThread()

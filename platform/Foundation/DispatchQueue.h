@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // A serial queue: tasks run one at a time, in the order posted, on the
 // queue's one thread. The main queue runs on the main thread inside the
@@ -16,6 +18,9 @@ public:
     static std::unique_ptr<DispatchQueue> createWithThread(std::string label);
     // A queue with its own thread runs what was posted so far, then stops it.
     ~DispatchQueue();
+    // The same for a queue that lives on, waiting at most `patience`; answers
+    // whether its thread has ended. Once it has, what is posted is dropped.
+    bool stopThread(std::chrono::milliseconds patience);
 
     const std::string& label() const { return m_label; }
     bool isCurrent() const;
@@ -28,12 +33,15 @@ public:
     // process has work left, for a test that stands in for the main loop.
     void runUntilAllIdle();
 
-    // Blocks until no queue in the process has a task waiting or running.
-    static void waitUntilAllIdle();
+    // Blocks until no queue in the process has a task waiting or running, or
+    // until no task anywhere has finished for `patience`. Answers the labels
+    // of the queues still busy then: none when all is idle.
+    static std::vector<std::string> waitUntilAllIdle(std::chrono::milliseconds patience);
 
 private:
     explicit DispatchQueue(std::string label);
     static void notifyIfAllIdle();
+    void endThread();
     void runNextTask(std::unique_lock<std::mutex>&);
     struct State;
     std::unique_ptr<State> m_state;

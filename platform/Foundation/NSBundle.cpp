@@ -1,5 +1,6 @@
 #include "Foundation/NSBundle.h"
 
+#include "Foundation/NSLog.h"
 #include "Foundation/NSNumber.h"
 #include "Foundation/NSPropertyListSerialization.h"
 #include "Foundation/NSString.h"
@@ -67,8 +68,13 @@ RefPtr<NSDictionary> NSBundle::infoDictionary() const
         std::ifstream file(fs::path(m_path) / "Info.plist", std::ios::binary);
         std::stringstream bytes;
         bytes << file.rdbuf();
-        auto list = NSPropertyListSerialization::propertyListWithData(bytes.str());
+        RefPtr<NSError> error;
+        auto list = NSPropertyListSerialization::propertyListWithData(bytes.str(), &error);
         m_info = dynamicDowncast<NSDictionary>(list);
+        if (file && !m_info)
+            NSLog("Info.plist is not a readable property list dictionary ("
+                + (error ? error->localizedDescription() : "its root is not a dictionary")
+                + "); every setting in it keeps its default.");
         if (!m_info)
             m_info = NSDictionary::create();
     });

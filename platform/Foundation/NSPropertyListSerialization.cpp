@@ -6,7 +6,7 @@
 #include "Foundation/NSDictionary.h"
 #include "Foundation/NSNumber.h"
 #include "Foundation/NSString.h"
-#include "Foundation/NestingDepth.h"
+#include "Foundation/PropertyListBounds.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -25,13 +25,16 @@ struct FreePlist {
     void operator()(plist_t node) const { plist_free(node); }
 };
 
+// The code the platform gives a property list that cannot be read.
+constexpr int64_t propertyListReadCorruptError = 3840;
+
 // Seconds between 1970-01-01 and the property lists' epoch, 2001-01-01.
 constexpr double referenceDateOffset = 978307200;
 
-RefPtr<objc::Object> convert(plist_t node, int depth)
+// The list was measured before the library read it, so this recursion is as
+// deep as maximumNestingDepth at most.
+RefPtr<objc::Object> convert(plist_t node)
 {
-    if (depth > maximumNestingDepth)
-        return nullptr;
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         uint8_t value = 0;
@@ -72,7 +75,7 @@ RefPtr<objc::Object> convert(plist_t node, int depth)
     case PLIST_ARRAY: {
         std::vector<RefPtr<objc::Object>> items;
         for (uint32_t i = 0, size = plist_array_get_size(node); i < size; ++i) {
-            auto item = convert(plist_array_get_item(node, i), depth + 1);
+            auto item = convert(plist_array_get_item(node, i));
             if (!item)
                 return nullptr;
             items.push_back(std::move(item));
@@ -91,7 +94,7 @@ RefPtr<objc::Object> convert(plist_t node, int depth)
             MallocedText key(rawKey);
             if (!value)
                 break;
-            auto object = convert(value, depth + 1);
+            auto object = convert(value);
             if (!object || !key)
                 return nullptr;
             entries.insert_or_assign(key.get(), std::move(object));
@@ -116,18 +119,38 @@ bool holdsTextWithZeroByte(plist_t root)
     return !xml || std::memchr(xml, 0, length);
 }
 
+RefPtr<NSError> readError(std::string reason)
+{
+    return NSError::create("NSCocoaErrorDomain", propertyListReadCorruptError,
+        NSDictionary::create(
+            { { std::string(NSError::localizedDescriptionKey), NSString::create(std::move(reason)) } }));
 }
 
-RefPtr<objc::Object> NSPropertyListSerialization::propertyListWithData(std::string_view bytes)
+}
+
+RefPtr<objc::Object> NSPropertyListSerialization::propertyListWithData(
+    std::string_view bytes, RefPtr<NSError>* error)
 {
-    if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max())
+    auto refuse = [&](std::string reason) -> RefPtr<objc::Object> {
+        if (error)
+            *error = readError(std::move(reason));
         return nullptr;
+    };
+    if (bytes.empty())
+        return refuse("it is empty");
+    if (bytes.size() > std::numeric_limits<uint32_t>::max())
+        return refuse("it is larger than 4 GiB");
+    if (auto reason = propertyListBeyondBounds(bytes))
+        return refuse(std::move(*reason));
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     if (!root)
-        return nullptr;
+        return refuse("it is not a property list");
     std::unique_ptr<void, FreePlist> owner(root);
     if (holdsTextWithZeroByte(root))
-        return nullptr;
-    return convert(root, 0);
+        return refuse("it holds text with a zero character");
+    auto list = convert(root);
+    if (!list)
+        return refuse("it holds a value of a type that has no object");
+    return list;
 }

@@ -151,7 +151,11 @@ void PushNotificationModule::takeRemoteNotifications()
                 body["remote"] = true;
                 self->m_pendingDeliveries.emplace(notificationId, delivery->handler);
                 delivery->taken = true;
-                self->sendEvent("remoteNotification", std::move(body));
+                // Listening to other events, the script side may still have no listener for this one.
+                self->sendEvent("remoteNotification", std::move(body), [weakThis, notificationId] {
+                    if (auto self = weakThis.get())
+                        self->finishRemoteNotification(notificationId, UIBackgroundFetchResult::NoData);
+                });
             }));
 }
 
@@ -209,8 +213,10 @@ nlohmann::json PushNotificationModule::callMethod(
         return nullptr;
     }
     if (method == "requestPermissions") {
-        // This system asks no question before registration: permission counts as granted.
+        // This system asks no question before registration: permission counts as granted. The
+        // module listens before it asks, so that the outcome finds it listening.
         DispatchQueue::main().async([self = RefPtr(this), callbackId] {
+            self->addOwnListener();
             if (auto* application = UIApplication::sharedApplication())
                 application->registerForRemoteNotifications();
             if (callbackId)

@@ -19,8 +19,9 @@ public:
     static void didRegisterForRemoteNotificationsWithDeviceToken(NSData* deviceToken);
     static void didFailToRegisterForRemoteNotificationsWithError(NSError*);
     // The handler becomes the module's: it reports the delivery's outcome
-    // once the script side has finished with it, or at once with NoData when
-    // no instance listens.
+    // once the script side has finished with it, or with NoData as soon as it
+    // is clear that nobody on the script side will: when no instance listens,
+    // or when the script side has no listener for the event.
     static void didReceiveRemoteNotification_fetchCompletionHandler(
         NSDictionary* userInfo, UIBackgroundFetchCompletionHandler*);
     static void didReceiveNotificationResponse(UNNotificationResponse*);

@@ -1,7 +1,9 @@
 #include "ScriptRuntime/ScriptBridge.h"
 
+#include "Foundation/IdlePatience.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSLog.h"
+#include "Foundation/NSNotificationCenter.h"
 #include "Foundation/StandardOutput.h"
 #include "ScriptRuntime/DeepLinkManager.h"
 #include "ScriptRuntime/DynamicLinksModule.h"
@@ -9,6 +11,7 @@
 #include "ScriptRuntime/MessagingModule.h"
 #include "ScriptRuntime/PushNotificationModule.h"
 #include "ScriptRuntime/ScriptEngine.h"
+#include "UIKit/UIApplication.h"
 
 #include <fstream>
 #include <sstream>
@@ -77,6 +80,12 @@ RefPtr<ScriptBridge> ScriptBridge::create(ScriptBridgeDelegate* delegate, NSDict
     };
     for (const auto& module : bridge->m_modules)
         module->attachToBridge(bridge.ptr());
+    bridge->m_terminationObservation = NSNotificationCenter::defaultCenter().addObserverForName(
+        std::string(UIApplicationWillTerminateNotification),
+        [weakBridge = WeakPtr(bridge.ptr())](const NSNotification&) {
+            if (auto bridge = weakBridge.get())
+                bridge->stopScriptThread();
+        });
     bridge->loadScript();
     return bridge;
 }
@@ -91,6 +100,7 @@ ScriptBridge::ScriptBridge(ScriptBridgeDelegate* delegate, NSDictionary* launchO
 
 ScriptBridge::~ScriptBridge()
 {
+    NSNotificationCenter::defaultCenter().removeObserver(m_terminationObservation.get());
     for (const auto& module : m_modules)
         module->invalidate();
     m_scriptQueue->async([this] { m_engine.reset(); });
@@ -123,6 +133,16 @@ void ScriptBridge::loadScript()
             DispatchQueue::main().async([message = *failure] { scriptRuntimeFatalError(message); });
         }
     });
+}
+
+// The script side finishes what it was given, lets its context go, and its
+// thread ends; a script that does not return is reported and left behind.
+void ScriptBridge::stopScriptThread()
+{
+    ASSERT_MAIN_THREAD();
+    m_scriptQueue->async([this] { m_engine.reset(); });
+    if (!m_scriptQueue->stopThread(idlePatience()))
+        NSLog(m_scriptQueue->label() + " is still busy; the app ends without waiting for it");
 }
 
 void ScriptBridge::runApplication(std::string component, int rootTag, NSDictionary* initialProperties)
@@ -163,13 +183,15 @@ void ScriptBridge::reload()
         runOnScriptThread(component, parameters);
 }
 
-void ScriptBridge::enqueueEvent(std::string module, std::string event, nlohmann::json body)
+void ScriptBridge::enqueueEvent(
+    std::string module, std::string event, nlohmann::json body, std::function<void()> whenUnheard)
 {
-    m_scriptQueue->async(
-        [this, module = std::move(module), event = std::move(event), body = std::move(body)] {
-            if (m_engine)
-                m_engine->emit(module, event, body);
-        });
+    m_scriptQueue->async([this, module = std::move(module), event = std::move(event), body = std::move(body),
+                             whenUnheard = std::move(whenUnheard)]() mutable {
+        bool heard = m_engine && m_engine->emit(module, event, body);
+        if (!heard && whenUnheard)
+            DispatchQueue::main().async(std::move(whenUnheard));
+    });
 }
 
 void ScriptBridge::enqueueCallback(uint64_t callbackId, nlohmann::json value)

@@ -16,7 +16,8 @@ class ScriptEngine;
 class ScriptBridge final : public objc::Object {
 public:
     // Asks the delegate for the script's location before it returns, then
-    // starts loading on the script thread without waiting for it.
+    // starts loading on the script thread without waiting for it. When the
+    // application terminates, the script thread stops.
     static RefPtr<ScriptBridge> create(ScriptBridgeDelegate*, NSDictionary* launchOptions);
     ~ScriptBridge() override;
 
@@ -32,8 +33,10 @@ public:
     template <typename Module> Module* module() const;
     const std::vector<RefPtr<ScriptModule>>& modules() const { return m_modules; }
 
-    // Called by modules: queues work for the script side.
-    void enqueueEvent(std::string module, std::string event, nlohmann::json body);
+    // Called by modules: queues work for the script side. When no script-side
+    // listener takes the event, `whenUnheard` runs on the main thread.
+    void enqueueEvent(
+        std::string module, std::string event, nlohmann::json body, std::function<void()> whenUnheard = {});
     void enqueueCallback(uint64_t callbackId, nlohmann::json value);
 
 private:
@@ -41,6 +44,7 @@ private:
     class Host;
 
     void loadScript();
+    void stopScriptThread();
     void runOnScriptThread(std::string component, const nlohmann::json& parameters);
 
     WeakPtr<ScriptBridgeDelegate> m_delegate;
@@ -51,6 +55,7 @@ private:
     std::unique_ptr<Host> m_host;
     std::unique_ptr<ScriptEngine> m_engine;
     std::unique_ptr<DispatchQueue> m_scriptQueue;
+    RefPtr<objc::Object> m_terminationObservation;
 };
 
 template <typename Module> Module* ScriptBridge::module() const

@@ -1,5 +1,8 @@
 #include "ScriptRuntime/ScriptEngine.h"
 
+#include "Foundation/NestingDepth.h"
+#include "ScriptRuntime/ScriptText.h"
+
 #include <JavaScriptCore/JavaScript.h>
 #include <cassert>
 #include <initializer_list>
@@ -108,9 +111,10 @@ constexpr char const* runtimePrelude = R"JS(
             component(parameters);
         },
         emit(module, event, body) {
-            const listeners = listenersByModule.get(module) ?? [];
-            for (const { listener } of listeners.filter((entry) => entry.event === event))
+            const listeners = (listenersByModule.get(module) ?? []).filter((entry) => entry.event === event);
+            for (const { listener } of listeners)
                 reportingErrors(() => listener(body));
+            return listeners.length > 0;
         },
         invokeCallback(id, value) {
             const callback = callbacks.get(id);
@@ -124,9 +128,11 @@ constexpr char const* runtimePrelude = R"JS(
 
 class ScriptString {
 public:
+    // The whole text, a U+0000 in it included.
     static ScriptString fromUTF8(std::string_view text)
     {
-        return ScriptString(JSStringCreateWithUTF8CString(std::string(text).c_str()));
+        auto const characters = utf16FromUTF8(text);
+        return ScriptString(JSStringCreateWithCharacters(characters.data(), characters.size()));
     }
     static ScriptString adopt(JSStringRef string) { return ScriptString(string); }
 
@@ -137,10 +143,7 @@ public:
     JSStringRef get() const { return m_string; }
     std::string utf8() const
     {
-        std::string buffer(JSStringGetMaximumUTF8CStringSize(m_string), '\0');
-        size_t const sizeWithTerminator = JSStringGetUTF8CString(m_string, buffer.data(), buffer.size());
-        buffer.resize(sizeWithTerminator - 1);
-        return buffer;
+        return utf8FromUTF16({ JSStringGetCharactersPtr(m_string), JSStringGetLength(m_string) });
     }
 
 private:
@@ -209,7 +212,8 @@ std::string toUTF8(JSContextRef context, JSValueRef value)
     return std::move(*string);
 }
 
-// "TypeError: x is not a function (main.jsbundle:12)"; the location only when the error carries one.
+// "TypeError: x is not a function (main.jsbundle:12)"; the location only when the error carries one. The
+// line is any number a script set, so it is written as the script would write it.
 std::string describeException(JSContextRef context, JSValueRef exception)
 {
     std::string message = stringForm(context, exception).value_or("an exception without a string form");
@@ -218,10 +222,8 @@ std::string describeException(JSContextRef context, JSValueRef exception)
     JSObjectRef error = JSValueToObject(context, exception, nullptr);
     JSValueRef sourceURL = property(context, error, "sourceURL");
     JSValueRef line = property(context, error, "line");
-    if (sourceURL && line && JSValueIsString(context, sourceURL) && JSValueIsNumber(context, line)) {
-        auto const lineNumber = static_cast<long long>(JSValueToNumber(context, line, nullptr));
-        message += " (" + toUTF8(context, sourceURL) + ":" + std::to_string(lineNumber) + ")";
-    }
+    if (sourceURL && line && JSValueIsString(context, sourceURL) && JSValueIsNumber(context, line))
+        message += " (" + toUTF8(context, sourceURL) + ":" + toUTF8(context, line) + ")";
     return message;
 }
 
@@ -231,13 +233,22 @@ JSValueRef toScriptValue(JSContextRef context, nlohmann::json const& value)
     return JSValueMakeFromJSONString(context, ScriptString::fromUTF8(text).get());
 }
 
-// Leaves *exception set, and answers null, when the value cannot be written as JSON (a cycle, a BigInt).
-nlohmann::json toJSON(JSContextRef context, JSValueRef value, JSValueRef* exception)
+// The arguments of a call into native code. Leaves *exception set, and answers null, when they cannot be
+// written as JSON (a cycle, a BigInt); throws when one is nested deeper than native code follows.
+nlohmann::json argumentsToJSON(JSContextRef context, JSValueRef arguments, JSValueRef* exception)
 {
-    JSStringRef text = JSValueCreateJSONString(context, value, 0, exception);
+    JSStringRef text = JSValueCreateJSONString(context, arguments, 0, exception);
     if (!text)
         return nullptr;
-    return nlohmann::json::parse(ScriptString::adopt(text).utf8());
+    // The arguments' own array is one level more than any argument.
+    auto refuseDeepNesting = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        if (depth > maximumNestingDepth + 1)
+            throw std::length_error(
+                "an argument is nested deeper than " + std::to_string(maximumNestingDepth) + " levels");
+        return true;
+    };
+    return nlohmann::json::parse(
+        withLoneSurrogateEscapesReplaced(ScriptString::adopt(text).utf8()), refuseDeepNesting);
 }
 
 }
@@ -254,7 +265,7 @@ public:
 
     std::optional<std::string> evaluate(std::string_view source, std::string_view sourceURL);
     std::optional<std::string> runApplication(std::string_view component, nlohmann::json const& parameters);
-    void emit(std::string_view module, std::string_view event, nlohmann::json const& body);
+    bool emit(std::string_view module, std::string_view event, nlohmann::json const& body);
     void invokeCallback(uint64_t callbackId, nlohmann::json const& value);
 
 private:
@@ -277,8 +288,9 @@ private:
         ProtectedObject invokeCallback;
     };
     EntryPoints installRuntime();
-    std::optional<std::string> call(
-        ProtectedObject const& function, std::initializer_list<JSValueRef> arguments);
+    // Answers the message of an exception; the function's result goes to `result` when one is asked for.
+    std::optional<std::string> call(ProtectedObject const& function,
+        std::initializer_list<JSValueRef> arguments, JSValueRef* result = nullptr);
 
     Host& m_host;
     std::thread::id const m_engineThread { std::this_thread::get_id() };
@@ -331,7 +343,7 @@ JSValueRef ScriptEngine::Context::callModule(JSContextRef context, Arguments arg
 {
     auto const module = toUTF8(context, arguments[0]);
     auto const method = toUTF8(context, arguments[1]);
-    auto const args = toJSON(context, arguments[2], exception);
+    auto const args = argumentsToJSON(context, arguments[2], exception);
     if (*exception)
         return JSValueMakeUndefined(context);
     std::optional<uint64_t> callbackId;
@@ -384,11 +396,13 @@ ScriptEngine::Context::EntryPoints ScriptEngine::Context::installRuntime()
 }
 
 std::optional<std::string> ScriptEngine::Context::call(
-    ProtectedObject const& function, std::initializer_list<JSValueRef> arguments)
+    ProtectedObject const& function, std::initializer_list<JSValueRef> arguments, JSValueRef* result)
 {
     JSValueRef exception = nullptr;
-    JSObjectCallAsFunction(
+    JSValueRef value = JSObjectCallAsFunction(
         m_context.get(), function.get(), nullptr, arguments.size(), std::data(arguments), &exception);
+    if (result)
+        *result = value;
     if (exception)
         return describeException(m_context.get(), exception);
     return std::nullopt;
@@ -413,13 +427,17 @@ std::optional<std::string> ScriptEngine::Context::runApplication(
         m_entryPoints.runApplication, { makeString(context, component), toScriptValue(context, parameters) });
 }
 
-void ScriptEngine::Context::emit(std::string_view module, std::string_view event, nlohmann::json const& body)
+bool ScriptEngine::Context::emit(std::string_view module, std::string_view event, nlohmann::json const& body)
 {
     auto* context = m_context.get();
+    JSValueRef heard = nullptr;
     auto error = call(m_entryPoints.emit,
-        { makeString(context, module), makeString(context, event), toScriptValue(context, body) });
-    if (error)
+        { makeString(context, module), makeString(context, event), toScriptValue(context, body) }, &heard);
+    if (error) {
         m_host.reportScriptError(std::move(*error));
+        return false;
+    }
+    return JSValueToBoolean(context, heard);
 }
 
 void ScriptEngine::Context::invokeCallback(uint64_t callbackId, nlohmann::json const& value)
@@ -454,10 +472,10 @@ std::optional<std::string> ScriptEngine::runApplication(
     return m_context->runApplication(component, parameters);
 }
 
-void ScriptEngine::emit(std::string_view module, std::string_view event, nlohmann::json const& body)
+bool ScriptEngine::emit(std::string_view module, std::string_view event, nlohmann::json const& body)
 {
     m_context->assertOnEngineThread();
-    m_context->emit(module, event, body);
+    return m_context->emit(module, event, body);
 }
 
 void ScriptEngine::invokeCallback(uint64_t callbackId, nlohmann::json const& value)

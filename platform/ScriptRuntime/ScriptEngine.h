@@ -41,8 +41,8 @@ public:
     // Calls the component registered as `component` with `parameters`; an error when none is or it throws.
     std::optional<std::string> runApplication(std::string_view component, nlohmann::json const& parameters);
     // Calls the module's listeners of `event` in the order they were added; one that throws is reported
-    // and the others still run.
-    void emit(std::string_view module, std::string_view event, nlohmann::json const& body);
+    // and the others still run. Answers whether there was any listener to call.
+    bool emit(std::string_view module, std::string_view event, nlohmann::json const& body);
     // Calls the kept callback once with `value` and forgets it; an unknown id is ignored.
     void invokeCallback(uint64_t callbackId, nlohmann::json const& value);
 

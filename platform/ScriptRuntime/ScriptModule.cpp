@@ -43,9 +43,29 @@ void ScriptModule::attachToBridge(ScriptBridge* bridge)
     m_bridge = bridge;
 }
 
-void ScriptModule::setObserving(bool observing)
+void ScriptModule::setObserving(bool scriptListens)
 {
     ASSERT_MAIN_THREAD();
+    m_scriptListens = scriptListens;
+    updateObserving();
+}
+
+void ScriptModule::addOwnListener()
+{
+    ASSERT_MAIN_THREAD();
+    m_hasOwnListener = true;
+    updateObserving();
+}
+
+void ScriptModule::invalidate()
+{
+    m_hasOwnListener = false;
+    setObserving(false);
+}
+
+void ScriptModule::updateObserving()
+{
+    bool observing = m_scriptListens || m_hasOwnListener;
     if (observing == m_observing)
         return;
     m_observing = observing;
@@ -55,10 +75,12 @@ void ScriptModule::setObserving(bool observing)
         stopObserving();
 }
 
-void ScriptModule::sendEvent(std::string_view event, nlohmann::json body) const
+void ScriptModule::sendEvent(
+    std::string_view event, nlohmann::json body, std::function<void()> whenUnheard) const
 {
     if (auto bridge = m_bridge.get())
-        bridge->enqueueEvent(std::string(name()), std::string(event), std::move(body));
+        bridge->enqueueEvent(
+            std::string(name()), std::string(event), std::move(body), std::move(whenUnheard));
 }
 
 void ScriptModule::answerCallback(uint64_t callbackId, nlohmann::json value) const

@@ -2,6 +2,7 @@
 
 #include "objc/WeakPtr.h"
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
@@ -9,7 +10,8 @@
 class ScriptBridge;
 
 // A native module that the script side listens to and calls. It listens for
-// news only while the script side has at least one listener for its events.
+// news only while the script side has at least one listener for its events,
+// or the module has added a listener of its own.
 // Everything runs on the main thread except callMethod, which runs on the
 // script thread inside the script's call.
 class ScriptModule : public virtual objc::Object {
@@ -23,12 +25,16 @@ public:
         std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId);
 
     void attachToBridge(ScriptBridge*);
-    void setObserving(bool);
+    // The script side added its first listener, or removed its last one.
+    void setObserving(bool scriptListens);
     bool isObserving() const { return m_observing; }
-    // The bridge is going away: stop listening for good.
-    void invalidate() { setObserving(false); }
+    // The bridge is going away: stop listening for good, the module's own listener included.
+    void invalidate();
 
 protected:
+    // Listens from now until the bridge goes away, whatever the script side's
+    // listeners do, so that news the module asked for finds it listening.
+    void addOwnListener();
     virtual void startObserving() { }
     virtual void stopObserving() { }
 
@@ -38,13 +44,18 @@ protected:
     virtual void didFinishLaunching() { }
 
     RefPtr<ScriptBridge> bridge() const;
-    // Queues an event for the script side's listeners.
-    void sendEvent(std::string_view event, nlohmann::json body) const;
+    // Queues an event for the script side's listeners; `whenUnheard` runs on
+    // the main thread when none of them takes it.
+    void sendEvent(std::string_view event, nlohmann::json body, std::function<void()> whenUnheard = {}) const;
     // Answers a call's callback, on the script thread, once.
     void answerCallback(uint64_t callbackId, nlohmann::json value) const;
 
 private:
     WeakPtr<ScriptBridge> m_bridge;
+    void updateObserving();
+
     RefPtr<objc::Object> m_launchObservation;
+    bool m_scriptListens { false };
+    bool m_hasOwnListener { false };
     bool m_observing { false };
 };

@@ -5,6 +5,8 @@
 #include "System/FeedFields.h"
 #include "System/FeedLineReader.h"
 #include "System/SystemEvents.h"
+#include "System/Termination.h"
+#include "System/WaitForIdle.h"
 
 #include <nlohmann/json.hpp>
 
@@ -50,22 +52,28 @@ void runEventFeed(std::istream& input)
         auto number = line->number;
         if (!line->tooLong && line->text.find_first_not_of(" \t\r") == std::string_view::npos)
             continue;
-        auto read = line->tooLong ? refusedAsTooLong() : readFeedLine(line->text);
-        switch (read.kind) {
-        case FeedLine::Kind::Event:
-            DispatchQueue::main().async(std::move(read.deliver));
-            break;
-        case FeedLine::Kind::Idle:
-            DispatchQueue::waitUntilAllIdle();
-            break;
-        case FeedLine::Kind::Terminate:
-            DispatchQueue::main().async(terminateApplication);
+        bool terminate = false;
+        bool handled = handleFeedLineUnlessEnding([&] {
+            auto read = line->tooLong ? refusedAsTooLong() : readFeedLine(line->text);
+            switch (read.kind) {
+            case FeedLine::Kind::Event:
+                DispatchQueue::main().async(std::move(read.deliver));
+                break;
+            case FeedLine::Kind::Idle:
+                waitForIdle();
+                break;
+            case FeedLine::Kind::Terminate:
+                terminate = true;
+                break;
+            case FeedLine::Kind::Refused:
+                NSLog("event feed: line " + std::to_string(number) + " skipped: " + read.reason);
+                break;
+            }
+        });
+        if (!handled)
             return;
-        case FeedLine::Kind::Refused:
-            NSLog("event feed: line " + std::to_string(number) + " skipped: " + read.reason);
+        if (terminate)
             break;
-        }
     }
-    DispatchQueue::waitUntilAllIdle();
-    DispatchQueue::main().async(terminateApplication);
+    requestTermination();
 }

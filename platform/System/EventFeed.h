@@ -22,6 +22,8 @@ struct FeedLine {
 FeedLine readFeedLine(std::string_view line);
 
 // Reads the feed line by line, posting each event to the main queue in
-// order, until `terminate` or the end of input, which counts as `idle` then
-// `terminate`. A refused line is reported on the system log with its number.
+// order, until `terminate` or the end of input, which both end the app after
+// everything before them (see Termination.h). Returns at once when the end
+// was asked for by a signal. A refused line is reported on the system log
+// with its number.
 void runEventFeed(std::istream& input);

@@ -27,8 +27,13 @@ static std::string pushEnvironment()
     std::ifstream file(url->path(), std::ios::binary);
     std::stringstream bytes;
     bytes << file.rdbuf();
-    auto entitlements
-        = dynamicDowncast<NSDictionary>(NSPropertyListSerialization::propertyListWithData(bytes.str()));
+    RefPtr<NSError> error;
+    auto list = NSPropertyListSerialization::propertyListWithData(bytes.str(), &error);
+    auto entitlements = dynamicDowncast<NSDictionary>(list);
+    if (file && !entitlements)
+        NSLog("The app's entitlements are not a readable property list dictionary ("
+            + (error ? error->localizedDescription() : "their root is not a dictionary")
+            + "); the app runs without entitlements.");
     auto* environment = entitlements ? entitlements->objectForKey<NSString>("aps-environment") : nullptr;
     return environment ? environment->string() : std::string();
 }

@@ -209,7 +209,7 @@ void terminateApplication()
         application->delegate(), application);
     NSNotificationCenter::defaultCenter().postNotificationName(
         UIApplicationWillTerminateNotification, application);
-    writeSystemLine("terminated",
+    writeLastSystemLine("terminated",
         { { "orientationNotifications", UIDevice::currentDevice().orientationNotificationRequests() } });
     DispatchQueue::main().stop();
 }

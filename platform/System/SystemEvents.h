@@ -11,5 +11,6 @@
 std::function<void()> systemEventDelivery(const std::string& type, const nlohmann::json& line);
 
 // Sends the delegate applicationWillTerminate:, posts the termination
-// notification and ends the main loop. Runs on the main thread.
+// notification (on which the script thread stops), writes the last output
+// line and ends the main loop. Runs on the main thread.
 void terminateApplication();

@@ -2,9 +2,19 @@
 
 #include "Foundation/StandardOutput.h"
 
-void writeSystemLine(std::string_view what, const nlohmann::ordered_json& details)
+static std::string systemLine(std::string_view what, const nlohmann::ordered_json& details)
 {
     nlohmann::ordered_json line = { { "os", what } };
     line.update(details);
-    StandardOutput::writeLine(line.dump());
+    return line.dump();
+}
+
+void writeSystemLine(std::string_view what, const nlohmann::ordered_json& details)
+{
+    StandardOutput::writeLine(systemLine(what, details));
+}
+
+void writeLastSystemLine(std::string_view what, const nlohmann::ordered_json& details)
+{
+    StandardOutput::writeLastLine(systemLine(what, details));
 }

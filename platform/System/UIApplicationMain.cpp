@@ -3,10 +3,12 @@
 #include "Foundation/ControlCharacters.h"
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "Foundation/StandardOutput.h"
 #include "System/EventFeed.h"
 #include "System/LaunchOptions.h"
 #include "System/RemoteNotificationRegistrar.h"
 #include "System/SystemOutput.h"
+#include "System/Termination.h"
 #include "UIKit/UIApplication.h"
 #include "objc/Exception.h"
 
@@ -68,6 +70,7 @@ static void launch(UIApplication& application, NSDictionary* launchOptions)
 int UIApplicationMain(int argc, char* argv[], const char* principalClassName, const char* delegateClassName)
 {
     std::set_terminate(reportUncaughtException);
+    handleTerminationSignals();
     if (principalClassName)
         NSException::raise("NSInternalInconsistencyException",
             "This system has no application classes of its own; pass nil.");
@@ -88,8 +91,8 @@ int UIApplicationMain(int argc, char* argv[], const char* principalClassName, co
     // The feed is read only through std::cin, and output never through
     // std::cout: the stream needs no per-character sync with C's stdio.
     std::ios_base::sync_with_stdio(false);
-    std::thread feed([] { runEventFeed(std::cin); });
+    // Left to itself: after a signal it may wait for input that no longer matters.
+    std::thread([] { runEventFeed(std::cin); }).detach();
     DispatchQueue::main().run();
-    feed.join();
-    return 0;
+    return StandardOutput::hasFailed() ? EXIT_FAILURE : 0;
 }

@@ -37,7 +37,8 @@ void UNUserNotificationCenter::receiveResponse(
         return;
     }
     if (m_callbackObserver)
-        m_callbackObserver(response->notification()->content().userInfo.get(), true);
+        m_callbackObserver(response->notification()->content().userInfo.get(),
+            response->actionIdentifier() == UNNotificationDefaultActionIdentifier);
     delegate->userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler(
         this, response, handler);
 }

@@ -16,9 +16,10 @@ public:
     void setDelegate(UNUserNotificationCenterDelegate* delegate) { m_delegate = delegate; }
 
     // A library's hook around the delegate's two callbacks: it is shown the
-    // notification's user info, and whether the user responded, before a
-    // callback the delegate answers runs.
-    using CallbackObserver = std::function<void(NSDictionary* userInfo, bool userResponded)>;
+    // notification's user info, and whether the user opened the notification
+    // (a response with the default action, not a dismissal or another
+    // action), before a callback the delegate answers runs.
+    using CallbackObserver = std::function<void(NSDictionary* userInfo, bool userOpened)>;
     void setDelegateCallbackObserver(CallbackObserver observer) { m_callbackObserver = std::move(observer); }
 
     // The system's side: a notification to present while the app is in the

@@ -2,6 +2,7 @@
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <regex>
 
 // The app as a process, fed events after its script side has started
 // listening (the first `idle`), read through its output lines.
@@ -88,24 +89,52 @@ TEST(PushEvents, ARemoteNotificationReachesTheScriptSideWhichFinishesIt)
     EXPECT_EQ(completions[0]["result"], 0);
 }
 
-TEST(PushEvents, TheLaunchAsksForRegistrationAndTheSignedAppGetsAToken)
+TEST(PushEvents, TheLaunchAsksForRegistrationAndTheSignedAppGetsATokenTheUnsignedOneAnError)
 {
-    auto run = runWithEvents({});
-    EXPECT_GE(run.linesWhere("os", "registration-requested").size(), 1u);
-    EXPECT_EQ(run.linesWhere("script", "registration-error").size(), 0u);
-}
+    // A bundle that listens for the outcome, then asks for it once more through the push module:
+    // the launch's own outcome may come before any script listens.
+    static constexpr const char* bundle = R"JS(
+        "use strict";
+        const report = (what, details) => console.log(JSON.stringify({ script: what, ...details }));
+        Runtime.registerComponent("Tolmaren", () => {
+            Runtime.addListener("PushNotificationModule", "register", ({ token }) => report("register", { token }));
+            Runtime.addListener("PushNotificationModule", "registrationError", ({ message, code }) =>
+                report("registration-error", { message, code }));
+            Runtime.modules.PushNotificationModule.requestPermissions(() => {});
+        });
+    )JS";
+    for (bool signedForPush : { true, false }) {
+        SCOPED_TRACE(signedForPush ? "signed for push" : "signed without the push entitlement");
+        AppFolderCopy app;
+        app.write("main.jsbundle", bundle);
+        if (!signedForPush)
+            app.write("Tolmaren.entitlements",
+                R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict/></plist>)");
 
-TEST(PushEvents, AnAppSignedWithoutThePushEntitlementIsRefused)
-{
-    AppFolderCopy app;
-    app.write("Tolmaren.entitlements",
-        R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict/></plist>)");
-    auto run = runApp(app.executable(), {}, "{\"type\":\"idle\"}\n");
-    EXPECT_GE(run.linesWhere("os", "registration-requested").size(), 1u);
-    EXPECT_NE(run.standardError.find("aps-environment"), std::string::npos)
-        << "the messaging part logs the refusal";
-    EXPECT_TRUE(run.linesWhere("script", "register").empty());
-    EXPECT_EQ(run.exitStatus, 0);
+        auto run = runApp(app.executable(), {}, "{\"type\":\"idle\"}\n");
+
+        EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+        EXPECT_EQ(run.linesWhere("os", "registration-requested").size(), 2u)
+            << "one request when launching has finished, one for the script side";
+        auto tokens = run.linesWhere("script", "register");
+        auto errors = run.linesWhere("script", "registration-error");
+        if (signedForPush) {
+            ASSERT_GE(tokens.size(), 1u) << run.standardError;
+            for (const auto& line : tokens)
+                EXPECT_TRUE(std::regex_match(line["token"].get<std::string>(), std::regex("[0-9a-f]{64}")))
+                    << line;
+            EXPECT_TRUE(errors.empty());
+        } else {
+            ASSERT_GE(errors.size(), 1u) << run.standardError;
+            for (const auto& line : errors) {
+                EXPECT_EQ(line["code"], 3000);
+                EXPECT_NE(line["message"].get<std::string>().find("aps-environment"), std::string::npos);
+            }
+            EXPECT_TRUE(tokens.empty());
+            EXPECT_NE(run.standardError.find("aps-environment"), std::string::npos)
+                << "the messaging part logs the refusal";
+        }
+    }
 }
 
 TEST(LinkEvents, AnOpenedURLReachesTheScriptSideAndTheSystemGetsYes)

@@ -2,6 +2,7 @@
 #include "support/TemporaryFolder.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -44,28 +45,103 @@ TEST(AppProcess, ReportsABadFeedLineWithItsNumberAndGoesOn)
     EXPECT_EQ(run.linesWhere("os", "terminated").size(), 1u);
 }
 
+// The bundle is UTF-8 and runs whole: a stray byte that is not UTF-8, or a U+0000, neither stops it nor
+// empties it.
+TEST(AppProcess, RunsABundleHoldingBytesThatAreNotUTF8OrAZeroCharacter)
+{
+    for (auto const& prefix : { std::string("// caf\xE9\n"), std::string("var zero = '\0';\n", 16) }) {
+        AppFolderCopy app;
+        std::ifstream shipped(app.path() / "main.jsbundle", std::ios::binary);
+        std::string bundle((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+        app.write("main.jsbundle", prefix + bundle);
+        auto run = runApp(app.executable(), {}, "");
+        EXPECT_EQ(run.exitStatus, 0) << prefix << run.standardError;
+        EXPECT_EQ(run.linesWhere("script", "start").size(), 1u) << prefix << run.standardError;
+    }
+}
+
 TEST(AppProcess, EndsWithTheRuntimesFatalErrorAfterLaunchWhenTheScriptBundleIsMissing)
 {
-    AppFolderCopy app;
-    std::filesystem::remove(app.path() / "main.jsbundle");
-    auto run = runApp(app.executable(), {}, "{\"type\":\"idle\"}\n");
-    EXPECT_NE(run.exitStatus, 0);
-    EXPECT_THAT(run.standardError, HasSubstr("Script runtime fatal error"));
-    EXPECT_EQ(run.linesWhere("os", "launched").size(), 1u) << "the launch itself still answers";
-    EXPECT_TRUE(run.linesWhere("script", "start").empty());
-    EXPECT_TRUE(run.linesWhere("os", "terminated").empty());
+    // The end of the feed, however it comes, waits for the error.
+    for (const char* feed : { "{\"type\":\"idle\"}\n", "{\"type\":\"terminate\"}\n", "" }) {
+        SCOPED_TRACE(feed);
+        AppFolderCopy app;
+        std::filesystem::remove(app.path() / "main.jsbundle");
+        auto run = runApp(app.executable(), {}, feed);
+        EXPECT_NE(run.exitStatus, 0);
+        EXPECT_THAT(run.standardError, HasSubstr("Script runtime fatal error"));
+        EXPECT_EQ(run.linesWhere("os", "launched").size(), 1u) << "the launch itself still answers";
+        EXPECT_TRUE(run.linesWhere("script", "start").empty());
+        EXPECT_TRUE(run.linesWhere("os", "terminated").empty());
+    }
+}
+
+// `levels` arrays, each inside the one before, as the value of the key "a".
+static std::string deeplyNestedList(int levels)
+{
+    std::string list = "<plist><dict><key>a</key>";
+    for (int i = 0; i < levels; ++i)
+        list += "<array>";
+    for (int i = 0; i < levels; ++i)
+        list += "</array>";
+    return list + "</dict></plist>";
+}
+
+static std::string sharedReferencesList()
+{
+    std::ifstream file(
+        std::string(TOLMAREN_SOURCE_DIR) + "/fuzz/corpus/property_list/shared-references.bplist",
+        std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 TEST(AppProcess, EndsWithAnUncaughtExceptionAndNoLaunchAnswerWhenTheConfigurationIsMalformed)
 {
-    for (const char* contents :
-        { "", "<plist><dict><key>ApplicationID</key>", "\x89PNG\r\n\x1a\n binary garbage" }) {
+    struct Case {
+        std::string name;
+        std::string contents;
+        std::string reason;
+    } cases[] = {
+        { "empty", "", "it is empty" },
+        { "cut short", "<plist><dict><key>ApplicationID</key>", "it is not a property list" },
+        { "binary garbage", "\x89PNG\r\n\x1a\n binary garbage", "it is not a property list" },
+        { "40,000 nested arrays", deeplyNestedList(40000), "it is nested deeper than 64 levels" },
+        { "binary, shared references", sharedReferencesList(), "it holds more than 100000 values" },
+    };
+    for (auto const& c : cases) {
         AppFolderCopy app;
-        app.write("FirebaseConfiguration.plist", contents);
+        app.write("FirebaseConfiguration.plist", c.contents);
         auto run = runApp(app.executable(), {}, "");
-        EXPECT_NE(run.exitStatus, 0) << contents;
-        EXPECT_THAT(run.standardError, HasSubstr("uncaught exception")) << contents;
-        EXPECT_TRUE(run.linesWhere("os", "launched").empty()) << contents;
+        EXPECT_NE(run.exitStatus, 0) << c.name;
+        EXPECT_THAT(run.standardError, HasSubstr("uncaught exception")) << c.name;
+        EXPECT_THAT(run.standardError,
+            HasSubstr("FirebaseConfiguration.plist is not a readable property list dictionary: " + c.reason))
+            << c.name;
+        EXPECT_TRUE(run.linesWhere("os", "launched").empty()) << c.name;
+    }
+}
+
+// The app's other property lists are read as the configuration is; one that cannot be read is
+// reported and the app runs on without it.
+TEST(AppProcess, ReportsAnInformationListOrEntitlementsBeyondTheBoundsAndRunsOn)
+{
+    struct Case {
+        std::string file;
+        std::string report;
+    } cases[] = {
+        { "Info.plist",
+            "Info.plist is not a readable property list dictionary (it is nested deeper than 64 levels)" },
+        { "Tolmaren.entitlements",
+            "entitlements are not a readable property list dictionary (it is nested deeper than 64 levels)" },
+    };
+    for (auto const& c : cases) {
+        AppFolderCopy app;
+        app.write(c.file, deeplyNestedList(40000));
+        auto run = runApp(app.executable(), {}, "{\"type\":\"idle\"}\n");
+        EXPECT_EQ(run.exitStatus, 0) << c.file << run.standardError;
+        EXPECT_THAT(run.standardError, HasSubstr(c.report)) << c.file;
+        EXPECT_EQ(run.linesWhere("os", "launched").size(), 1u) << c.file;
+        EXPECT_EQ(run.linesWhere("os", "terminated").size(), 1u) << c.file;
     }
 }
 

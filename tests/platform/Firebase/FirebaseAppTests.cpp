@@ -64,6 +64,16 @@ RefPtr<NSDictionary> messageWithAppLink(std::string link)
             { std::string(FirebaseMessaging::appLinkKey), NSString::create(std::move(link)) } });
 }
 
+static std::string nestedArrays(int levels)
+{
+    std::string arrays;
+    for (int i = 0; i < levels; ++i)
+        arrays += "<array>";
+    for (int i = 0; i < levels; ++i)
+        arrays += "</array>";
+    return arrays;
+}
+
 TEST(FirebaseApp, ConfigurationThatCannotBeUsedRaisesWithAReason)
 {
     struct Case {
@@ -84,6 +94,8 @@ TEST(FirebaseApp, ConfigurationThatCannotBeUsedRaisesWithAReason)
             serviceConfiguration("1:123456789012:android:0123456789abcdef"), "no valid ApplicationID" },
         { "application identifier that is a number",
             plistDictionary("<key>ApplicationID</key><integer>1</integer>"), "no valid ApplicationID" },
+        { "40,000 nested arrays", plistDictionary("<key>ApplicationID</key>" + nestedArrays(40000)),
+            "not a readable property list dictionary: it is nested deeper than 64 levels" },
     };
     for (auto& c : cases) {
         FixtureApp app("", c.configuration);

@@ -3,6 +3,7 @@
 #include "Firebase/FirebaseApp.h"
 #include "FirebaseTestSupport.h"
 #include "Foundation/NSString.h"
+#include "UserNotifications/UNUserNotificationCenter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -99,6 +100,23 @@ TEST(FirebaseMessaging, RemoteNotificationIsAnsweredAtOnceWithNoDataAndOpensNoth
     EXPECT_THAT(log, IsEmpty());
 }
 
+// A notification-centre delegate that completes every response at once.
+class CompletingCentreDelegate final : public UNUserNotificationCenterDelegate {
+    OBJC_CLASS(CompletingCentreDelegate)
+public:
+    static RefPtr<CompletingCentreDelegate> create() { return adoptRef(new CompletingCentreDelegate); }
+
+    void userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler(
+        UNUserNotificationCenter*, UNNotificationResponse*, UNNotificationResponseHandler* handler) override
+    {
+        handler->call();
+    }
+
+private:
+    CompletingCentreDelegate() = default;
+};
+OBJC_DEFINE_CLASS(CompletingCentreDelegate, UNUserNotificationCenterDelegate)
+
 class FirebaseMessagingAppLinkTest : public testing::Test {
 protected:
     void SetUp() override { FirebaseApp::configure(); }
@@ -109,7 +127,7 @@ protected:
     RefPtr<UIApplication> application = createApplication(delegate.get());
 };
 
-TEST_F(FirebaseMessagingAppLinkTest, LinkOfAMessageTheUserRespondedToIsContinuedAsWebBrowsingThroughTheProxy)
+TEST_F(FirebaseMessagingAppLinkTest, LinkOfAMessageTheUserOpenedIsContinuedAsWebBrowsingThroughTheProxy)
 {
     delegate->linkAnswer = false;
     FirebaseMessaging::messaging()->appDidReceiveMessage(
@@ -143,10 +161,17 @@ TEST_F(FirebaseMessagingAppLinkTest, MessagesThatOpenNothing)
         RefPtr<NSDictionary> userInfo;
         bool userResponded;
     } cases[] = {
-        { "presented, not responded to",
-            message({ { FirebaseMessaging::appLinkKey, "https://tolmaren.example/a" } }), false },
+        { "presented, not opened",
+            message({ { FirebaseMessaging::messageIDKey, "1" },
+                { FirebaseMessaging::appLinkKey, "https://tolmaren.example/a" } }),
+            false },
+        { "not a message of the messaging service",
+            message({ { FirebaseMessaging::appLinkKey, "https://tolmaren.example/a" } }), true },
         { "no app link", message({ { FirebaseMessaging::messageIDKey, "1" } }), true },
-        { "app link that is no URL", message({ { FirebaseMessaging::appLinkKey, "not a link" } }), true },
+        { "app link that is no URL",
+            message({ { FirebaseMessaging::messageIDKey, "1" },
+                { FirebaseMessaging::appLinkKey, "not a link" } }),
+            true },
         { "no user info", nullptr, true },
     };
     testing::internal::CaptureStderr();
@@ -162,7 +187,10 @@ TEST_F(FirebaseMessagingAppLinkTest, LinkHandledOnAnotherThreadIsDeliveredOnTheM
 {
     std::thread([] {
         FirebaseMessaging::messaging()->appDidReceiveMessage(
-            message({ { FirebaseMessaging::appLinkKey, "https://tolmaren.example/b" } }).get(), true);
+            message({ { FirebaseMessaging::messageIDKey, "1" },
+                        { FirebaseMessaging::appLinkKey, "https://tolmaren.example/b" } })
+                .get(),
+            true);
     }).join();
     EXPECT_THAT(log, IsEmpty());
 
@@ -172,6 +200,46 @@ TEST_F(FirebaseMessagingAppLinkTest, LinkHandledOnAnotherThreadIsDeliveredOnTheM
     EXPECT_EQ(log[0].selector,
         objc::selector<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>);
     EXPECT_TRUE(log[0].onMainThread);
+}
+
+TEST_F(FirebaseMessagingAppLinkTest, OnlyAMessagingServiceMessageTheUserOpenedOpensItsLink)
+{
+    auto centreDelegate = CompletingCentreDelegate::create();
+    auto& centre = UNUserNotificationCenter::currentNotificationCenter();
+    centre.setDelegate(centreDelegate.get());
+    struct Case {
+        std::string_view name;
+        RefPtr<NSDictionary> userInfo;
+        std::string_view action;
+        bool opensLink;
+    } cases[] = {
+        { "opened message of the service",
+            message({ { FirebaseMessaging::messageIDKey, "1" },
+                { FirebaseMessaging::appLinkKey, "https://tolmaren.example/opened" } }),
+            UNNotificationDefaultActionIdentifier, true },
+        { "dismissed message of the service",
+            message({ { FirebaseMessaging::messageIDKey, "2" },
+                { FirebaseMessaging::appLinkKey, "https://tolmaren.example/dismissed" } }),
+            UNNotificationDismissActionIdentifier, false },
+        { "opened notification of another sender",
+            message({ { FirebaseMessaging::appLinkKey, "https://tolmaren.example/other" } }),
+            UNNotificationDefaultActionIdentifier, false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        UNNotificationContent content;
+        content.userInfo = c.userInfo;
+        auto notification = UNNotification::create("n", NSDate::now(), std::move(content));
+        centre.receiveResponse(UNNotificationResponse::create(notification, std::string(c.action)).ptr(),
+            UNNotificationResponseHandler::create([] {}).ptr());
+        DispatchQueue::main().runUntilAllIdle();
+        EXPECT_EQ(
+            callsOf(log,
+                objc::selector<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>)
+                .size(),
+            c.opensLink ? 1u : 0u);
+    }
 }
 
 }

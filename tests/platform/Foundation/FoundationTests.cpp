@@ -1,4 +1,5 @@
 #include "Foundation/DispatchQueue.h"
+#include "Foundation/IdlePatience.h"
 #include "Foundation/NSArray.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSData.h"
@@ -10,12 +11,15 @@
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NestingDepth.h"
+#include "Foundation/StandardOutput.h"
 #include "support/TemporaryFolder.h"
 
 #include <fstream>
 
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 TEST(NSURL, TakesAbsoluteURLsOfAnySchemeAndKeepsTheirTextUnchanged)
 {
@@ -72,6 +76,149 @@ TEST(NSPropertyListSerialization, RefusesBinaryListsWhoseTextHoldsAZeroCharacter
         std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty()) << name;
         EXPECT_EQ(NSPropertyListSerialization::propertyListWithData(bytes), nullptr) << name;
+    }
+}
+
+namespace {
+
+std::string repeated(std::string_view text, size_t times)
+{
+    std::string result;
+    result.reserve(text.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+// `levels` arrays, each inside the one before.
+std::string nestedXMLList(size_t levels)
+{
+    return "<plist>" + repeated("<array>", levels) + repeated("</array>", levels) + "</plist>";
+}
+
+std::string bigEndian(uint64_t value, int width)
+{
+    std::string bytes;
+    for (int shift = 8 * (width - 1); shift >= 0; shift -= 8)
+        bytes += static_cast<char>(value >> shift);
+    return bytes;
+}
+
+// A binary list of objects encoded as below, the first one its root.
+std::string binaryList(std::vector<std::string> const& objects)
+{
+    std::string list = "bplist00";
+    std::string table;
+    for (auto const& object : objects) {
+        table += bigEndian(list.size(), 4);
+        list += object;
+    }
+    auto const tableOffset = list.size();
+    return list + table + std::string(6, '\0') + '\x04' + '\x02' + bigEndian(objects.size(), 8)
+        + bigEndian(0, 8) + bigEndian(tableOffset, 8);
+}
+
+std::string binaryArray(std::vector<uint16_t> const& references)
+{
+    std::string array = "\xAF\x11" + bigEndian(references.size(), 2);
+    for (auto reference : references)
+        array += bigEndian(reference, 2);
+    return array;
+}
+
+std::string binaryText(size_t length)
+{
+    return "\x5F\x12" + bigEndian(length, 4) + std::string(length, 'x');
+}
+
+std::string nestedBinaryList(uint16_t levels)
+{
+    std::vector<std::string> objects;
+    for (uint16_t level = 1; level < levels; ++level)
+        objects.push_back(binaryArray({ level }));
+    objects.push_back(binaryArray({}));
+    return binaryList(objects);
+}
+
+// Each level's array holds `fanOut` references to the next level's.
+std::string sharedBinaryList(uint16_t levels, uint16_t fanOut, size_t textLength)
+{
+    std::vector<std::string> objects;
+    for (uint16_t level = 1; level <= levels; ++level)
+        objects.push_back(binaryArray(std::vector<uint16_t>(fanOut, level)));
+    objects.push_back(binaryText(textLength));
+    return binaryList(objects);
+}
+
+std::string seed(std::string const& name)
+{
+    std::ifstream file(
+        std::string(TOLMAREN_SOURCE_DIR) + "/fuzz/corpus/property_list/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+}
+
+// The reader refuses, with a reason, any list that would exhaust the stack, the memory or the time of
+// the library it reads with; the bounds are reached before anything is built.
+TEST(NSPropertyListSerialization, RefusesListsBeyondItsBoundsAndSaysWhy)
+{
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+        std::string_view reason;
+    } cases[] = {
+        { "40,000 nested arrays under a key",
+            "<plist><dict><key>a</key>" + repeated("<array>", 40000) + repeated("</array>", 40000)
+                + "</dict></plist>",
+            "nested deeper than 64 levels" },
+        { "a million nested arrays never closed", "<plist>" + repeated("<array>", 1000000),
+            "nested deeper than 64 levels" },
+        { "one level beyond the bound", nestedXMLList(66), "nested deeper than 64 levels" },
+        { "nesting hidden after an empty root", "<plist><array/>" + nestedXMLList(65).substr(7),
+            "nested deeper than 64 levels" },
+        { "binary, one level beyond the bound", nestedBinaryList(66), "nested deeper than 64 levels" },
+        { "binary array that holds itself", binaryList({ binaryArray({ 0 }) }),
+            "nested deeper than 64 levels" },
+        { "binary, 14 references to the next array, 6 levels deep", seed("shared-references.bplist"),
+            "more than 100000 values" },
+        { "binary, 2 references to the next array, 20 levels deep", sharedBinaryList(20, 2, 1),
+            "more than 100000 values" },
+        { "100,001 values", "<plist><array>" + repeated("<true/>", 100001) + "</array></plist>",
+            "more than 100000 values" },
+        { "binary, 1 MiB of text referenced 17 times", sharedBinaryList(1, 17, 1 << 20),
+            "text and data come to more than 16 MiB" },
+        { "binary, truncated after its header", "bplist00", "not a property list" },
+    };
+    for (auto const& c : cases) {
+        RefPtr<NSError> error;
+        EXPECT_EQ(NSPropertyListSerialization::propertyListWithData(c.bytes, &error), nullptr) << c.name;
+        EXPECT_TRUE(error) << c.name;
+        if (error) {
+            EXPECT_NE(error->localizedDescription().find(c.reason), std::string::npos)
+                << c.name << ": " << error->localizedDescription();
+        }
+    }
+}
+
+TEST(NSPropertyListSerialization, ReadsListsUpToItsBounds)
+{
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+    } cases[] = {
+        { "64 levels below the root", nestedXMLList(65) },
+        { "binary, 64 levels below the root", nestedBinaryList(65) },
+        { "100,000 values", "<plist><array>" + repeated("<true/>", 99999) + "</array></plist>" },
+        { "binary, 1 MiB of text referenced 16 times", sharedBinaryList(1, 16, 1 << 20) },
+        { "comments, character data and a document type around the values",
+            R"(<?xml version="1.0"?><!DOCTYPE plist [ <!ENTITY a "</array>"> ]><!-- </array> -->)"
+            "<plist><array><string><![CDATA[</array>]]><!-- </array> --></string><array/></array></plist>" },
+    };
+    for (auto const& c : cases) {
+        RefPtr<NSError> error;
+        EXPECT_TRUE(NSPropertyListSerialization::propertyListWithData(c.bytes, &error))
+            << c.name << ": " << (error ? error->localizedDescription() : "");
     }
 }
 
@@ -158,4 +305,69 @@ TEST(DispatchQueue, AQueueGoingAwayRunsWhatWasPostedBeforeIt)
             queue->async([&] { ++ran; });
     }
     EXPECT_EQ(ran, 10);
+}
+
+TEST(DispatchQueue, AWaitForIdleGivesUpOnlyWhenNothingHasFinishedForItsPatience)
+{
+    using namespace std::chrono_literals;
+    auto queue = DispatchQueue::createWithThread("a test queue");
+    // Slow, but moving: longer in all than the patience, each step shorter.
+    int ran = 0;
+    for (int i = 0; i < 8; ++i)
+        queue->async([&] {
+            std::this_thread::sleep_for(25ms);
+            ++ran;
+        });
+    EXPECT_TRUE(DispatchQueue::waitUntilAllIdle(100ms).empty());
+    EXPECT_EQ(ran, 8);
+
+    std::promise<void> release;
+    queue->async([future = release.get_future().share()] { future.wait(); });
+    EXPECT_EQ(DispatchQueue::waitUntilAllIdle(50ms), std::vector<std::string> { "a test queue" });
+    release.set_value();
+    EXPECT_TRUE(DispatchQueue::waitUntilAllIdle(1s).empty());
+}
+
+TEST(DispatchQueue, AStoppedThreadRunsWhatWasPostedAndDropsWhatComesLater)
+{
+    using namespace std::chrono_literals;
+    auto queue = DispatchQueue::createWithThread("a test queue");
+    std::promise<void> release;
+    int ran = 0;
+    queue->async([future = release.get_future().share()] { future.wait(); });
+    queue->async([&] { ++ran; });
+    EXPECT_FALSE(queue->stopThread(50ms)) << "a busy thread is left to end on its own";
+    release.set_value();
+    EXPECT_TRUE(queue->stopThread(1s));
+    EXPECT_EQ(ran, 1);
+    queue->async([&] { ++ran; });
+    EXPECT_TRUE(DispatchQueue::waitUntilAllIdle(1s).empty());
+    EXPECT_EQ(ran, 1);
+}
+
+TEST(StandardOutput, WritesNothingAfterTheLastLine)
+{
+    std::vector<std::string> written;
+    StandardOutput::setSink([&](std::string_view line) { written.emplace_back(line); });
+    StandardOutput::writeLine("a");
+    StandardOutput::writeLastLine("b");
+    StandardOutput::writeLine("c");
+    StandardOutput::writeLastLine("d");
+    StandardOutput::setSink(nullptr);
+    EXPECT_EQ(written, (std::vector<std::string> { "a", "b" }));
+}
+
+TEST(IdlePatience, ReadsSecondsWithinItsBoundsAndNothingElse)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* text;
+        std::optional<std::chrono::milliseconds> patience;
+    };
+    for (auto [text, patience] :
+        { Case { "5", 5000ms }, Case { "0.25", 250ms }, Case { "3600", 3600000ms }, Case { "0.01", 10ms },
+            Case { "", std::nullopt }, Case { "0", std::nullopt }, Case { "-1", std::nullopt },
+            Case { "3601", std::nullopt }, Case { "1e9", std::nullopt }, Case { "nan", std::nullopt },
+            Case { "inf", std::nullopt }, Case { "5s", std::nullopt }, Case { " 5", std::nullopt } })
+        EXPECT_EQ(readIdlePatience(text), patience) << text;
 }

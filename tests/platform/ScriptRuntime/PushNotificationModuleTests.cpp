@@ -4,6 +4,7 @@
 #include "ScriptedBridge.h"
 #include "UIKit/UIApplication.h"
 
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <regex>
@@ -170,24 +171,83 @@ TEST(PushNotificationModule, AFetchResultOtherThanTheThreeIsRefusedAndTheDeliver
     EXPECT_THAT(*delivery.results, ElementsAre(UIBackgroundFetchResult::NoData));
 }
 
-TEST(PushNotificationModule, NoHandlerIsLost)
+TEST(PushNotificationModule, EveryFetchCompletionHandlerIsCalledExactlyOnce)
 {
-    RecordedHandler unheard, unfinished;
-    {
-        ScriptedBridge script;
+    using enum UIBackgroundFetchResult;
+    auto deliver = [](RecordedHandler& delivery) {
         PushNotificationModule::didReceiveRemoteNotification_fetchCompletionHandler(
-            dictionary({ { "n", 1 } }).get(), unheard.handler.get());
-        EXPECT_THAT(*unheard.results, ElementsAre(UIBackgroundFetchResult::NoData));
-
-        script.listen("PushNotificationModule", { "remoteNotification" });
-        EXPECT_THAT(script.takeLines(), IsEmpty());
-        PushNotificationModule::didReceiveRemoteNotification_fetchCompletionHandler(
-            dictionary({ { "n", 2 } }).get(), unfinished.handler.get());
-        EXPECT_EQ(script.takeLines().size(), 1u);
-        EXPECT_THAT(*unfinished.results, IsEmpty());
+            dictionary({ { "n", 1 } }).get(), delivery.handler.get());
+    };
+    auto finishedWith = [&](int result) {
+        return [=](ScriptedBridge& script, RecordedHandler& delivery) {
+            script.listen("PushNotificationModule", { "remoteNotification" });
+            deliver(delivery);
+            auto id = script.takeLines().at(0)["body"]["notificationId"];
+            script.call("PushNotificationModule", "finishRemoteNotification", { id, result });
+            script.call("PushNotificationModule", "finishRemoteNotification", { id, 0 });
+        };
+    };
+    // Each case stages one delivery and what the script side does about it.
+    // The handler is answered while the bridge runs, once the script side is
+    // done with the delivery, or else when the bridge goes away.
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedBridge&, RecordedHandler&)> stage;
+        std::optional<UIBackgroundFetchResult> whileTheBridgeRuns;
+    };
+    const Case cases[] = {
+        { "nobody listens",
+            [&](ScriptedBridge&, RecordedHandler& delivery) {
+                deliver(delivery);
+                EXPECT_THAT(*delivery.results, ElementsAre(NoData)) << "answered within the call";
+            },
+            NoData },
+        { "the script side listens to other events only",
+            [&](ScriptedBridge& script, RecordedHandler& delivery) {
+                script.listen("PushNotificationModule", { "register", "localNotificationReceived" });
+                deliver(delivery);
+            },
+            NoData },
+        { "only the module's own listener listens",
+            [&](ScriptedBridge& script, RecordedHandler& delivery) {
+                script.call("PushNotificationModule", "requestPermissions", json::array(), true);
+                deliver(delivery);
+            },
+            NoData },
+        { "the last listener goes while the delivery is on its way",
+            [&](ScriptedBridge& script, RecordedHandler& delivery) {
+                script.listen("PushNotificationModule", { "remoteNotification" });
+                script.bridge().runApplication("stopListening", 0, nullptr);
+                deliver(delivery);
+            },
+            NoData },
+        { "the script side finishes with new data, then again", finishedWith(0), NewData },
+        { "the script side finishes with no data, then again", finishedWith(1), NoData },
+        { "the script side finishes as failed, then again", finishedWith(2), Failed },
+        { "the script side never finishes",
+            [&](ScriptedBridge& script, RecordedHandler& delivery) {
+                script.listen("PushNotificationModule", { "remoteNotification" });
+                deliver(delivery);
+                EXPECT_EQ(script.takeLines().size(), 1u);
+            },
+            std::nullopt },
+    };
+    testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedHandler delivery;
+        {
+            ScriptedBridge script;
+            c.stage(script, delivery);
+            script.takeLines();
+            if (c.whileTheBridgeRuns)
+                EXPECT_THAT(*delivery.results, ElementsAre(*c.whileTheBridgeRuns));
+            else
+                EXPECT_THAT(*delivery.results, IsEmpty());
+        }
+        EXPECT_THAT(*delivery.results, ElementsAre(c.whileTheBridgeRuns.value_or(NoData)));
     }
-    EXPECT_THAT(*unheard.results, ElementsAre(UIBackgroundFetchResult::NoData));
-    EXPECT_THAT(*unfinished.results, ElementsAre(UIBackgroundFetchResult::NoData));
+    testing::internal::GetCapturedStderr();
 }
 
 TEST(PushNotificationModule, ResponsesAreDescribedWithTheActionAndTypedText)
@@ -280,17 +340,22 @@ TEST(PushNotificationModule, InitialNotificationIsTheLaunchPayload)
     }
 }
 
-TEST(PushNotificationModule, RequestingPermissionRegistersForRemoteNotifications)
+TEST(PushNotificationModule, RequestingPermissionListensFirstThenRegistersForRemoteNotifications)
 {
     auto application = UIApplication::createSharedApplication();
-    int registrations = 0;
-    application->setRemoteNotificationRegistrar([&] { ++registrations; });
     ScriptedBridge script;
+    auto& module = script.module<PushNotificationModule>();
+    std::vector<bool> listeningAtEachRegistration;
+    application->setRemoteNotificationRegistrar(
+        [&] { listeningAtEachRegistration.push_back(module.isObserving()); });
 
     script.call("PushNotificationModule", "requestPermissions", json::array(), true);
 
     EXPECT_THAT(script.takeLines(), ElementsAre(json { { "answer", { { "granted", true } } } }));
-    EXPECT_EQ(registrations, 1);
+    EXPECT_THAT(listeningAtEachRegistration, ElementsAre(true));
+    script.listen("PushNotificationModule", { "register" });
+    script.stopListening();
+    EXPECT_TRUE(module.isObserving()) << "the module's own listener outlives the script side's";
 }
 
 }

@@ -111,7 +111,7 @@ TEST_F(ScriptEngineTest, AModuleIsObservedFromItsFirstListenerToItsLastRemoval)
     EXPECT_THAT(host.observing, ElementsAre("start Links", "start Push", "stop Links", "start Links"));
 }
 
-TEST_F(ScriptEngineTest, EmitCallsTheEventsListenersInOrder)
+TEST_F(ScriptEngineTest, EmitCallsTheEventsListenersInOrderAndSaysThatItDid)
 {
     run(R"(Runtime.addListener("Links", "url", (body) => console.log("first", body.url));
            Runtime.addListener("Links", "other", () => console.log("other event"));
@@ -120,16 +120,17 @@ TEST_F(ScriptEngineTest, EmitCallsTheEventsListenersInOrder)
            Runtime.addListener("Links", "url", (body) => console.log("second", body.url));
            removed.remove();)");
 
-    engine.emit("Links", "url", { { "url", "app://open" } });
+    EXPECT_TRUE(engine.emit("Links", "url", { { "url", "app://open" } }));
 
     EXPECT_THAT(host.lines, ElementsAre("first app://open", "second app://open"));
 }
 
-TEST_F(ScriptEngineTest, EmitWithoutListenersDoesNothing)
+TEST_F(ScriptEngineTest, EmitWithoutListenersDoesNothingAndSaysSo)
 {
-    engine.emit("Links", "url", { { "url", "app://lost" } });
-    run("Runtime.addListener('Links', 'url', (body) => console.log(body.url)).remove();");
-    engine.emit("Links", "url", { { "url", "app://lost" } });
+    EXPECT_FALSE(engine.emit("Links", "url", { { "url", "app://lost" } }));
+    run("Runtime.addListener('Links', 'url', (body) => console.log(body.url)).remove();"
+        "Runtime.addListener('Links', 'other', () => console.log('other event'));");
+    EXPECT_FALSE(engine.emit("Links", "url", { { "url", "app://lost" } }));
 
     EXPECT_THAT(host.lines, IsEmpty());
     EXPECT_THAT(host.errors, IsEmpty());
@@ -278,6 +279,110 @@ TEST_F(ScriptEngineTest, EmitsValuesOfEveryJSONKind)
     ASSERT_EQ(host.lines.size(), std::size(bodies));
     for (size_t i = 0; i < std::size(bodies); ++i)
         EXPECT_EQ(json::parse(host.lines[i]), bodies[i]);
+}
+
+// The bundle is UTF-8 and is run whole: a U+0000 stays in the text, and each ill-formed sequence becomes one
+// U+FFFD, as a browser decodes a script, so a stray byte neither stops the bundle nor empties it.
+TEST_F(ScriptEngineTest, RunsTheWholeBundleDecodingIllFormedBytesAsReplacementCharacters)
+{
+    struct Case {
+        std::string_view name;
+        std::string source;
+        std::string line;
+    } const cases[] = {
+        { "a raw U+0000 in a string",
+            std::string("var s = 'a\0b'; console.log(s.length, s.charCodeAt(1));", 53), "3 0" },
+        { "a raw U+0000 in a comment", std::string("// \0\nconsole.log('after');", 26), "after" },
+        { "a Latin-1 byte in a comment", "// caf\xE9\nconsole.log('after');", "after" },
+        { "a Latin-1 byte in a string", "console.log('caf\xE9!');", "caf\xEF\xBF\xBD!" },
+        { "a sequence cut short", "console.log('\xE2\x82!');", "\xEF\xBF\xBD!" },
+        { "an encoded surrogate", "console.log('\xED\xA0\x80'.length);", "3" },
+        { "an overlong form", "console.log('\xC0\xAF'.length);", "2" },
+        { "beyond U+10FFFF", "console.log('\xF4\x90\x80\x80'.length);", "4" },
+        { "four bytes, well formed", "console.log('\xF0\x9F\x98\x80'.length, '\xF0\x9F\x98\x80');",
+            "2 \xF0\x9F\x98\x80" },
+        { "a sequence cut short at the end", "console.log('ran'); // \xF0\x9F\x98", "ran" },
+    };
+    for (auto const& c : cases) {
+        host.lines.clear();
+        auto error = engine.evaluate(c.source, "bundle.js");
+        EXPECT_FALSE(error) << c.name << ": " << *error;
+        EXPECT_THAT(host.lines, ElementsAre(c.line)) << c.name;
+    }
+}
+
+// Script strings may hold lone surrogates; they reach native code as U+FFFD, with the rest of the text.
+TEST_F(ScriptEngineTest, TextWithLoneSurrogatesReachesNativeCodeWhole)
+{
+    run(R"(console.log("x\uD800y", "\uDC00\uD800", "\uD83D\uDE00");
+           Runtime.modules.Links.open("a\uD800", { "k\uDC00": ["\uDBFF", "\\uD800", "\uD83D\uDE00"] });)");
+    EXPECT_THAT(host.lines, ElementsAre("x\xEF\xBF\xBDy \xEF\xBF\xBD\xEF\xBF\xBD \xF0\x9F\x98\x80"));
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0].args,
+        json::parse(R"(["a\ufffd", {"k\ufffd": ["\ufffd", "\\uD800", "\ud83d\ude00"]}])"));
+
+    EXPECT_EQ(engine.evaluate(R"(throw "\uD800 thrown")", "bundle.js"), "\xEF\xBF\xBD thrown");
+}
+
+// An error's line is whatever number a script gave it, written as the script would write it.
+TEST_F(ScriptEngineTest, AnErrorsLineIsWrittenAsTheScriptWritesIt)
+{
+    struct Case {
+        char const* line;
+        char const* written;
+    } const cases[] = {
+        { "NaN", "NaN" },
+        { "Infinity", "Infinity" },
+        { "-Infinity", "-Infinity" },
+        { "1e300", "1e+300" },
+        { "-0.5", "-0.5" },
+        { "7", "7" },
+    };
+    for (auto const& c : cases) {
+        auto error = engine.evaluate(
+            std::string("{ const e = new Error('odd line'); e.line = ") + c.line + "; throw e; }",
+            "bundle.js");
+        EXPECT_EQ(error, std::string("Error: odd line (bundle.js:") + c.written + ")") << c.line;
+    }
+}
+
+// A value passed to native code may be nested as deep as a payload may (64 levels below it); a deeper one
+// never reaches the host, and the caller gets an Error.
+TEST_F(ScriptEngineTest, ArgumentsNestedBeyondTheBoundAreRefusedWithAnError)
+{
+    host.answer = [](ModuleCall const& call) -> json { return call.args.dump().size(); };
+    run(R"(globalThis.nested = (levels, inner) => {
+               let value = inner;
+               for (let i = 0; i < levels; ++i)
+                   value = [value];
+               return value;
+           };
+           globalThis.tryCall = (...args) => {
+               try {
+                   Runtime.modules.Push.finishRemoteNotification(...args);
+                   console.log("passed");
+               } catch (error) {
+                   console.log(error instanceof Error, error.message);
+               }
+           };)");
+    struct Case {
+        char const* arguments;
+        char const* line;
+    } const cases[] = {
+        { R"("id", nested(64, 1))", "passed" },
+        { R"("id", nested(62, {a: [1]}))", "passed" },
+        { R"("id", nested(65, 1))", "true an argument is nested deeper than 64 levels" },
+        { R"("id", nested(64, {a: 1}))", "true an argument is nested deeper than 64 levels" },
+        { R"("id", nested(5000, []))", "true an argument is nested deeper than 64 levels" },
+        { R"(nested(5000, 0), () => console.log("called back"))",
+            "true an argument is nested deeper than 64 levels" },
+    };
+    for (auto const& c : cases) {
+        host.lines.clear();
+        run(std::string("tryCall(") + c.arguments + ");");
+        EXPECT_THAT(host.lines, ElementsAre(c.line)) << c.arguments;
+    }
+    EXPECT_EQ(host.calls.size(), 2u) << "the deeper arguments never reach the host";
 }
 
 #ifndef NDEBUG

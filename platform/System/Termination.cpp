@@ -1,0 +1,49 @@
+#include "System/Termination.h"
+
+#include "Foundation/DispatchQueue.h"
+#include "System/SystemEvents.h"
+#include "System/WaitForIdle.h"
+
+#include <csignal>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <utility>
+
+// Never destroyed: the feed's thread may still be waiting for input while the process exits.
+static std::mutex& s_gate = *new std::mutex;
+static bool s_ending = false;
+
+void requestTermination()
+{
+    {
+        std::scoped_lock locker(s_gate);
+        if (std::exchange(s_ending, true))
+            return;
+    }
+    waitForIdle();
+    DispatchQueue::main().async(terminateApplication);
+}
+
+bool handleFeedLineUnlessEnding(const std::function<void()>& handleLine)
+{
+    std::scoped_lock locker(s_gate);
+    if (s_ending)
+        return false;
+    handleLine();
+    return true;
+}
+
+void handleTerminationSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([signals] {
+        int received = 0;
+        while (sigwait(&signals, &received) == 0)
+            requestTermination();
+    }).detach();
+}

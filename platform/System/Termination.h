@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+// The app ends once and in order, whoever asks first: the feed's `terminate`
+// line, the end of the feed, SIGTERM or SIGINT. The end waits until idle,
+// then terminates the application on the main thread.
+void requestTermination();
+
+// Runs `handleLine` unless the end has begun, so that the end begins between
+// two feed lines, never inside one. Answers whether it ran.
+bool handleFeedLineUnlessEnding(const std::function<void()>& handleLine);
+
+// From now on SIGTERM and SIGINT request the end, on a thread of their own.
+// Call it before any other thread starts: the threads started later inherit
+// the signals blocked, so none is ever handled inside a signal handler.
+void handleTerminationSignals();
