@@ -104,7 +104,7 @@ TEST(FirebaseMessaging, RemoteNotificationIsAnsweredAtOnceWithNoDataAndOpensNoth
 class CompletingCentreDelegate final : public UNUserNotificationCenterDelegate {
     OBJC_CLASS(CompletingCentreDelegate)
 public:
-    static RefPtr<CompletingCentreDelegate> create() { return adoptRef(new CompletingCentreDelegate); }
+    static Ref<CompletingCentreDelegate> create() { return adoptRef(new CompletingCentreDelegate); }
 
     void userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler(
         UNUserNotificationCenter*, UNNotificationResponse*, UNNotificationResponseHandler* handler) override
@@ -206,7 +206,7 @@ TEST_F(FirebaseMessagingAppLinkTest, OnlyAMessagingServiceMessageTheUserOpenedOp
 {
     auto centreDelegate = CompletingCentreDelegate::create();
     auto& centre = UNUserNotificationCenter::currentNotificationCenter();
-    centre.setDelegate(centreDelegate.get());
+    centre.setDelegate(centreDelegate.ptr());
     struct Case {
         std::string_view name;
         RefPtr<NSDictionary> userInfo;
