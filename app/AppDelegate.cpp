@@ -34,23 +34,23 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(
 
     auto bridge = ScriptBridge::create(this, launchOptions);
 
-    UIDevice::currentDevice()->beginGeneratingDeviceOrientationNotifications();
+    UIDevice::currentDevice().beginGeneratingDeviceOrientationNotifications();
 
     auto initialProperties = prepareInitialProps();
     auto rootView = createRootView(bridge.get(), rootComponentName, initialProperties.get(), false);
 
-    sendMessage(rootView.get(), &UIView::setBackgroundColor, UIColor::systemBackgroundColor().get());
+    sendMessage(rootView.get(), &UIView::setBackgroundColor, &UIColor::systemBackgroundColor());
 
-    setWindow(UIWindow::initWithFrame(UIScreen::mainScreen()->bounds()).get());
+    setWindow(UIWindow::initWithFrame(UIScreen::mainScreen().bounds()).ptr());
 
     auto rootViewController = UIViewController::create();
     rootViewController->setView(rootView.get());
-    RefPtr<UIWindow>(window())->setRootViewController(rootViewController.get());
+    RefPtr<UIWindow>(window())->setRootViewController(rootViewController.ptr());
     RefPtr<UIWindow>(window())->makeKeyAndVisible();
 
     FirebaseApp::configure();
 
-    UNUserNotificationCenter::currentNotificationCenter()->setDelegate(this);
+    UNUserNotificationCenter::currentNotificationCenter().setDelegate(this);
 
     return true;
 }
@@ -111,5 +111,5 @@ void AppDelegate::userNotificationCenter_didReceiveNotificationResponse_withComp
 
 void AppDelegate::applicationWillTerminate(UIApplication*)
 {
-    UIDevice::currentDevice()->endGeneratingDeviceOrientationNotifications();
+    UIDevice::currentDevice().endGeneratingDeviceOrientationNotifications();
 }

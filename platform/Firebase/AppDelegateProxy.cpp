@@ -1,8 +1,8 @@
 #include "Firebase/AppDelegateProxy.h"
 
 #include "Firebase/FetchResultCollector.h"
-#include "Firebase/FirebaseConfiguration.h"
 #include "Foundation/DispatchQueue.h"
+#include "Foundation/NSBundle.h"
 
 #include <algorithm>
 
@@ -13,7 +13,7 @@ static AppDelegateProxy* s_sharedProxy;
 
 bool AppDelegateProxy::isEnabledByInfoPlist()
 {
-    return infoPlistSwitch("FirebaseAppDelegateProxyEnabled", true);
+    return NSBundle::mainBundle()->boolForInfoDictionaryKey("FirebaseAppDelegateProxyEnabled", true);
 }
 
 void AppDelegateProxy::install(UIApplication* application)
@@ -46,14 +46,14 @@ void AppDelegateProxy::unregisterInterceptor(UIApplicationDelegate* interceptor)
     std::erase_if(m_interceptors, [&](auto& registered) { return registered.get() == interceptor; });
 }
 
-std::vector<RefPtr<UIApplicationDelegate>> AppDelegateProxy::participantsFor(std::string_view selector) const
+template <auto Method> std::vector<RefPtr<UIApplicationDelegate>> AppDelegateProxy::participantsFor() const
 {
     std::vector<RefPtr<UIApplicationDelegate>> participants;
     for (auto& interceptor : m_interceptors) {
-        if (interceptor->respondsToSelector(selector))
+        if (objc::answers<Method>(interceptor.get()))
             participants.push_back(interceptor);
     }
-    if (auto* delegate = m_application->delegate(); delegate && delegate->respondsToSelector(selector))
+    if (auto* delegate = m_application->delegate(); objc::answers<Method>(delegate))
         participants.emplace_back(delegate);
     return participants;
 }
@@ -63,7 +63,7 @@ bool AppDelegateProxy::application_openURL_options(
 {
     ASSERT_MAIN_THREAD();
     bool handled = false;
-    for (auto& participant : participantsFor("application:openURL:options:"))
+    for (auto& participant : participantsFor<&UIApplicationDelegate::application_openURL_options>())
         handled |= participant->application_openURL_options(application, url, options);
     return handled;
 }
@@ -73,7 +73,8 @@ bool AppDelegateProxy::application_continueUserActivity_restorationHandler(UIApp
 {
     ASSERT_MAIN_THREAD();
     bool handled = false;
-    for (auto& participant : participantsFor("application:continueUserActivity:restorationHandler:"))
+    for (auto& participant :
+        participantsFor<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>())
         handled |= participant->application_continueUserActivity_restorationHandler(
             application, userActivity, restorationHandler);
     return handled;
@@ -83,7 +84,8 @@ void AppDelegateProxy::application_didRegisterForRemoteNotificationsWithDeviceTo
     UIApplication* application, NSData* deviceToken)
 {
     ASSERT_MAIN_THREAD();
-    for (auto& participant : participantsFor("application:didRegisterForRemoteNotificationsWithDeviceToken:"))
+    for (auto& participant : participantsFor<
+             &UIApplicationDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken>())
         participant->application_didRegisterForRemoteNotificationsWithDeviceToken(application, deviceToken);
 }
 
@@ -91,7 +93,8 @@ void AppDelegateProxy::application_didFailToRegisterForRemoteNotificationsWithEr
     UIApplication* application, NSError* error)
 {
     ASSERT_MAIN_THREAD();
-    for (auto& participant : participantsFor("application:didFailToRegisterForRemoteNotificationsWithError:"))
+    for (auto& participant : participantsFor<
+             &UIApplicationDelegate::application_didFailToRegisterForRemoteNotificationsWithError>())
         participant->application_didFailToRegisterForRemoteNotificationsWithError(application, error);
 }
 
@@ -99,7 +102,8 @@ void AppDelegateProxy::application_didReceiveRemoteNotification_fetchCompletionH
     UIApplication* application, NSDictionary* userInfo, UIBackgroundFetchCompletionHandler* completionHandler)
 {
     ASSERT_MAIN_THREAD();
-    auto participants = participantsFor("application:didReceiveRemoteNotification:fetchCompletionHandler:");
+    auto participants = participantsFor<
+        &UIApplicationDelegate::application_didReceiveRemoteNotification_fetchCompletionHandler>();
     auto collector = FetchResultCollector::create(completionHandler, participants.size());
     auto sharedHandler = collector->sharedHandler();
     for (auto& participant : participants) {

@@ -41,8 +41,8 @@ private:
         : m_application(application)
     {
     }
-    // The interceptors that answer the selector, then the delegate if it does.
-    std::vector<RefPtr<UIApplicationDelegate>> participantsFor(std::string_view selector) const;
+    // The interceptors that answer the callback, then the delegate if it does.
+    template <auto Method> std::vector<RefPtr<UIApplicationDelegate>> participantsFor() const;
 
     // The application owns the proxy as its callback interposer.
     UIApplication* m_application;

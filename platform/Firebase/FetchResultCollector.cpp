@@ -2,7 +2,7 @@
 
 #include "Foundation/DispatchQueue.h"
 
-RefPtr<FetchResultCollector> FetchResultCollector::create(
+Ref<FetchResultCollector> FetchResultCollector::create(
     UIBackgroundFetchCompletionHandler* systemHandler, size_t participants)
 {
     return adoptRef(new FetchResultCollector(systemHandler, participants));

@@ -12,7 +12,7 @@
 // ignored.
 class FetchResultCollector final : public objc::Object {
 public:
-    static RefPtr<FetchResultCollector> create(
+    static Ref<FetchResultCollector> create(
         UIBackgroundFetchCompletionHandler* systemHandler, size_t participants);
 
     RefPtr<UIBackgroundFetchCompletionHandler> sharedHandler();

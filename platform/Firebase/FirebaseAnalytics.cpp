@@ -13,7 +13,7 @@ FirebaseAnalytics* FirebaseAnalytics::analytics()
     return app ? app->analytics() : nullptr;
 }
 
-RefPtr<FirebaseAnalytics> FirebaseAnalytics::create()
+Ref<FirebaseAnalytics> FirebaseAnalytics::create()
 {
     return adoptRef(new FirebaseAnalytics);
 }
@@ -24,10 +24,9 @@ void FirebaseAnalytics::deliverDeferredDeepLink(NSURL* url, std::optional<double
     if (timestamp)
         options = NSDictionary::create({ { "timestamp", NSNumber::create(*timestamp) } });
     DispatchQueue::main().async([url = RefPtr(url), options = std::move(options)] {
-        auto* application = UIApplication::sharedApplication();
-        RefPtr<UIApplicationDelegate> target = application ? application->delegateForCallbacks() : nullptr;
-        if (target && target->respondsToSelector("application:openURL:options:"))
-            target->application_openURL_options(application, url.get(), options.get());
+        if (auto* application = UIApplication::sharedApplication())
+            application->sendCallback<&UIApplicationDelegate::application_openURL_options>(
+                url.get(), options.get());
     });
 }
 

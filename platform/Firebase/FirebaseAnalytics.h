@@ -13,7 +13,7 @@ class FirebaseAnalytics final : public UIApplicationDelegate {
 public:
     // Nil until the library is configured.
     static FirebaseAnalytics* analytics();
-    static RefPtr<FirebaseAnalytics> create();
+    static Ref<FirebaseAnalytics> create();
 
     const std::vector<std::string>& recordedLinks() const { return m_recordedLinks; }
     // The service reported a deferred deep link: the app opens it from the

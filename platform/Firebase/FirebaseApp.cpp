@@ -64,7 +64,7 @@ static void installAppDelegateProxy(UIApplication* application, FirebaseApp& app
     auto* proxy = AppDelegateProxy::shared();
     proxy->registerInterceptor(app.messaging());
     proxy->registerInterceptor(app.analytics());
-    UNUserNotificationCenter::currentNotificationCenter()->setDelegateCallbackObserver(
+    UNUserNotificationCenter::currentNotificationCenter().setDelegateCallbackObserver(
         [](NSDictionary* userInfo, bool userOpened) {
             if (auto* messaging = FirebaseMessaging::messaging())
                 messaging->appDidReceiveMessage(userInfo, userOpened);

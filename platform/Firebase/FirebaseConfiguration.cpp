@@ -1,8 +1,5 @@
 #include "Firebase/FirebaseConfiguration.h"
 
-#include "Foundation/NSBundle.h"
-#include "Foundation/NSNumber.h"
-
 #include <algorithm>
 
 static bool isDecimal(std::string_view text)
@@ -29,10 +26,4 @@ bool isValidFirebaseApplicationIdentifier(std::string_view identifier)
     auto projectNumber = identifier.substr(0, platformStart);
     auto hash = identifier.substr(platformStart + platform.size());
     return isDecimal(projectNumber) && hash.size() >= minimumHashLength && isLowercaseHexadecimal(hash);
-}
-
-bool infoPlistSwitch(std::string_view key, bool whenAbsent)
-{
-    auto* value = dynamicDowncast<NSNumber>(NSBundle::mainBundle()->objectForInfoDictionaryKey(key));
-    return value && value->isBoolean() ? value->boolValue() : whenAbsent;
 }

@@ -8,7 +8,3 @@ inline constexpr std::string_view firebaseConfigurationResource = "FirebaseConfi
 // An application identifier is valid when it reads
 // "1:<project number>:ios:<at least 16 lowercase hexadecimal digits>".
 bool isValidFirebaseApplicationIdentifier(std::string_view);
-
-// A boolean switch of the library in the main bundle's Info.plist; when the
-// key is missing or does not hold a boolean, the switch is `whenAbsent`.
-bool infoPlistSwitch(std::string_view key, bool whenAbsent);

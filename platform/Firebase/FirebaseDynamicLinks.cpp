@@ -1,6 +1,5 @@
 #include "Firebase/FirebaseDynamicLinks.h"
 
-#include "Firebase/FirebaseConfiguration.h"
 #include "Foundation/BundleIdentifier.h"
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/NSBundle.h"
@@ -70,14 +69,16 @@ static bool claimFirstSearch()
 
 void FirebaseDynamicLinks::startPendingLinkSearch()
 {
-    if (!infoPlistSwitch("FirebaseDynamicLinksPendingSearchEnabled", true) || !claimFirstSearch())
+    if (!NSBundle::mainBundle()->boolForInfoDictionaryKey("FirebaseDynamicLinksPendingSearchEnabled", true)
+        || !claimFirstSearch())
         return;
     // There is no service to ask, so the search completes finding nothing,
     // and the app is told so through the dynamic-link scheme.
     DispatchQueue::main().async([] {
         auto* application = UIApplication::sharedApplication();
-        RefPtr<UIApplicationDelegate> target = application ? application->delegateForCallbacks() : nullptr;
-        if (!target || !target->respondsToSelector("application:openURL:options:"))
+        if (!application
+            || !objc::answers<&UIApplicationDelegate::application_openURL_options>(
+                application->delegateForCallbacks()))
             return;
         auto url = NSURL::URLWithString(customScheme() + "://google/link/?dismiss=1&is_weak_match=1");
         if (!url) {
@@ -85,7 +86,8 @@ void FirebaseDynamicLinks::startPendingLinkSearch()
                 + "\" cannot stand in a URL.");
             return;
         }
-        target->application_openURL_options(application, url.get(), NSDictionary::create().get());
+        application->sendCallback<&UIApplicationDelegate::application_openURL_options>(
+            url.get(), NSDictionary::create().ptr());
     });
 }
 

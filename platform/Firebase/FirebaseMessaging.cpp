@@ -14,7 +14,7 @@ FirebaseMessaging* FirebaseMessaging::messaging()
     return app ? app->messaging() : nullptr;
 }
 
-RefPtr<FirebaseMessaging> FirebaseMessaging::create()
+Ref<FirebaseMessaging> FirebaseMessaging::create()
 {
     return adoptRef(new FirebaseMessaging);
 }
@@ -51,13 +51,10 @@ static void deliverAppLink(RefPtr<NSURL> link)
     auto* application = UIApplication::sharedApplication();
     if (!application)
         return;
-    RefPtr<UIApplicationDelegate> target = application->delegateForCallbacks();
-    if (!target || !target->respondsToSelector("application:continueUserActivity:restorationHandler:"))
-        return;
     auto activity = NSUserActivity::create(std::string(NSUserActivityTypeBrowsingWeb), std::move(link));
     auto restorationHandler = UIUserActivityRestorationHandler::create([](NSArray*) {});
-    target->application_continueUserActivity_restorationHandler(
-        application, activity.get(), restorationHandler.get());
+    application->sendCallback<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>(
+        activity.ptr(), restorationHandler.ptr());
 }
 
 void FirebaseMessaging::appDidReceiveMessage(NSDictionary* userInfo, bool userOpened)

@@ -26,7 +26,7 @@ public:
 
     // Nil until the library is configured.
     static FirebaseMessaging* messaging();
-    static RefPtr<FirebaseMessaging> create();
+    static Ref<FirebaseMessaging> create();
 
     RefPtr<FirebaseMessagingDelegate> delegate() const { return m_delegate.get(); }
     void setDelegate(FirebaseMessagingDelegate* delegate) { m_delegate = delegate; }

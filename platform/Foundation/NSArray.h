@@ -8,7 +8,7 @@
 // An immutable ordered list of objects.
 class NSArray final : public objc::Object {
 public:
-    static RefPtr<NSArray> create(std::vector<RefPtr<objc::Object>> objects)
+    static Ref<NSArray> create(std::vector<RefPtr<objc::Object>> objects)
     {
         return adoptRef(new NSArray(std::move(objects)));
     }

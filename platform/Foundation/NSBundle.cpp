@@ -1,6 +1,7 @@
 #include "Foundation/NSBundle.h"
 
 #include "Foundation/NSLog.h"
+#include "Foundation/NSNumber.h"
 #include "Foundation/NSPropertyListSerialization.h"
 #include "Foundation/NSString.h"
 
@@ -10,8 +11,11 @@
 
 namespace fs = std::filesystem;
 
-static std::mutex s_mainBundleLock;
-static std::string s_mainBundlePathOverride;
+// Never destroyed: another thread may still look up a resource while the
+// process exits.
+static std::mutex& s_mainBundleLock = *new std::mutex;
+static std::string& s_mainBundlePathOverride = *new std::string;
+static RefPtr<NSBundle>& s_mainBundle = *new RefPtr<NSBundle>;
 
 // The executable does not move while it runs: look it up once.
 static const std::string& executableFolder()
@@ -24,22 +28,21 @@ static const std::string& executableFolder()
     return folder;
 }
 
-RefPtr<NSBundle> NSBundle::mainBundle()
+Ref<NSBundle> NSBundle::mainBundle()
 {
     std::scoped_lock locker(s_mainBundleLock);
-    static RefPtr<NSBundle> bundle;
     auto path = s_mainBundlePathOverride.empty() ? executableFolder() : s_mainBundlePathOverride;
-    if (!bundle || bundle->bundlePath() != path)
-        bundle = bundleWithPath(path);
-    return bundle;
+    if (!s_mainBundle || s_mainBundle->bundlePath() != path)
+        s_mainBundle = bundleWithPath(path);
+    return *s_mainBundle;
 }
 
-RefPtr<NSBundle> NSBundle::bundleWithPath(std::string path)
+Ref<NSBundle> NSBundle::bundleWithPath(std::string path)
 {
     return adoptRef(new NSBundle(std::move(path)));
 }
 
-void NSBundle::setMainBundlePath(std::string path)
+void NSBundle::setMainBundlePathForTesting(std::string path)
 {
     std::scoped_lock locker(s_mainBundleLock);
     s_mainBundlePathOverride = std::move(path);
@@ -81,6 +84,12 @@ RefPtr<NSDictionary> NSBundle::infoDictionary() const
 objc::Object* NSBundle::objectForInfoDictionaryKey(std::string_view key) const
 {
     return infoDictionary()->objectForKey(key);
+}
+
+bool NSBundle::boolForInfoDictionaryKey(std::string_view key, bool whenAbsent) const
+{
+    auto* value = dynamicDowncast<NSNumber>(objectForInfoDictionaryKey(key));
+    return value && value->isBoolean() ? value->boolValue() : whenAbsent;
 }
 
 std::string NSBundle::bundleIdentifier() const

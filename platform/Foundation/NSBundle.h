@@ -10,10 +10,10 @@
 // that holds the running executable, as an app bundle on the device is.
 class NSBundle final : public objc::Object {
 public:
-    static RefPtr<NSBundle> mainBundle();
-    static RefPtr<NSBundle> bundleWithPath(std::string path);
+    static Ref<NSBundle> mainBundle();
+    static Ref<NSBundle> bundleWithPath(std::string path);
     // Points mainBundle at another folder, for a test that runs in-process.
-    static void setMainBundlePath(std::string path);
+    static void setMainBundlePathForTesting(std::string path);
 
     const std::string& bundlePath() const { return m_path; }
     // The file URL of name.extension directly inside the bundle, or nil when there is no such file.
@@ -21,6 +21,9 @@ public:
     // The information property list, Info.plist; empty when it is missing or unreadable.
     RefPtr<NSDictionary> infoDictionary() const;
     objc::Object* objectForInfoDictionaryKey(std::string_view key) const;
+    // A boolean switch in Info.plist; `whenAbsent` when the key is missing or
+    // does not hold a boolean.
+    bool boolForInfoDictionaryKey(std::string_view key, bool whenAbsent) const;
     std::string bundleIdentifier() const;
 
 private:

@@ -10,10 +10,7 @@
 // An immutable run of bytes.
 class NSData final : public objc::Object {
 public:
-    static RefPtr<NSData> create(std::vector<uint8_t> bytes)
-    {
-        return adoptRef(new NSData(std::move(bytes)));
-    }
+    static Ref<NSData> create(std::vector<uint8_t> bytes) { return adoptRef(new NSData(std::move(bytes))); }
 
     const std::vector<uint8_t>& bytes() const { return m_bytes; }
     size_t length() const { return m_bytes.size(); }

@@ -19,9 +19,3 @@ void NSMutableDictionary::setObject_forKey(RefPtr<objc::Object> object, std::str
         NSException::raise("NSInvalidArgumentException", "object cannot be nil (key: " + key + ")");
     m_entries.insert_or_assign(std::move(key), std::move(object));
 }
-
-void NSMutableDictionary::removeObjectForKey(std::string_view key)
-{
-    if (auto it = m_entries.find(key); it != m_entries.end())
-        m_entries.erase(it);
-}

@@ -12,7 +12,7 @@ class NSDictionary : public objc::Object {
 public:
     using Entries = std::map<std::string, RefPtr<objc::Object>, std::less<>>;
 
-    static RefPtr<NSDictionary> create(Entries entries = {})
+    static Ref<NSDictionary> create(Entries entries = {})
     {
         return adoptRef(new NSDictionary(std::move(entries)));
     }
@@ -39,13 +39,12 @@ protected:
 
 class NSMutableDictionary final : public NSDictionary {
 public:
-    static RefPtr<NSMutableDictionary> create(Entries entries = {})
+    static Ref<NSMutableDictionary> create(Entries entries = {})
     {
         return adoptRef(new NSMutableDictionary(std::move(entries)));
     }
 
     void setObject_forKey(RefPtr<objc::Object> object, std::string key);
-    void removeObjectForKey(std::string_view key);
 
 private:
     using NSDictionary::NSDictionary;

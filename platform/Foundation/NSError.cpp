@@ -2,7 +2,7 @@
 
 #include "Foundation/NSString.h"
 
-RefPtr<NSError> NSError::create(std::string domain, int64_t code, RefPtr<NSDictionary> userInfo)
+Ref<NSError> NSError::create(std::string domain, int64_t code, RefPtr<NSDictionary> userInfo)
 {
     return adoptRef(new NSError(std::move(domain), code, std::move(userInfo)));
 }

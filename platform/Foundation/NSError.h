@@ -10,7 +10,7 @@ class NSError final : public objc::Object {
 public:
     static constexpr std::string_view localizedDescriptionKey = "NSLocalizedDescription";
 
-    static RefPtr<NSError> create(std::string domain, int64_t code, RefPtr<NSDictionary> userInfo = nullptr);
+    static Ref<NSError> create(std::string domain, int64_t code, RefPtr<NSDictionary> userInfo = nullptr);
 
     const std::string& domain() const { return m_domain; }
     int64_t code() const { return m_code; }

@@ -13,7 +13,7 @@
 static RefPtr<objc::Object> objectAtDepth(const nlohmann::json& value, int depth)
 {
     if (depth > maximumNestingDepth)
-        return NSNull::null();
+        return &NSNull::null();
     switch (value.type()) {
     case nlohmann::json::value_t::object: {
         NSDictionary::Entries entries;
@@ -40,7 +40,7 @@ static RefPtr<objc::Object> objectAtDepth(const nlohmann::json& value, int depth
     case nlohmann::json::value_t::number_float:
         return NSNumber::create(value.get<double>());
     default:
-        return NSNull::null();
+        return &NSNull::null();
     }
 }
 

@@ -6,8 +6,8 @@ class ObserverToken final : public objc::Object { };
 
 NSNotificationCenter& NSNotificationCenter::defaultCenter()
 {
-    static auto* center = new NSNotificationCenter;
-    return *center;
+    static auto& center = *new NSNotificationCenter;
+    return center;
 }
 
 RefPtr<objc::Object> NSNotificationCenter::addObserverForName(std::string name, Observer observer)

@@ -6,9 +6,9 @@
 // The one object that stands for "no value" inside collections.
 class NSNull final : public objc::Object {
 public:
-    static NSNull* null()
+    static NSNull& null()
     {
-        static NSNull* shared = new NSNull;
+        static auto& shared = *new NSNull;
         return shared;
     }
 

@@ -11,7 +11,7 @@ class NSNumber final : public objc::Object {
 public:
     using Value = std::variant<bool, int64_t, double>;
 
-    static RefPtr<NSNumber> create(Value value) { return adoptRef(new NSNumber(value)); }
+    static Ref<NSNumber> create(Value value) { return adoptRef(new NSNumber(value)); }
 
     const Value& value() const { return m_value; }
     bool isBoolean() const { return std::holds_alternative<bool>(m_value); }

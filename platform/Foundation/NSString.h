@@ -7,7 +7,7 @@
 // An immutable text.
 class NSString final : public objc::Object {
 public:
-    static RefPtr<NSString> create(std::string value) { return adoptRef(new NSString(std::move(value))); }
+    static Ref<NSString> create(std::string value) { return adoptRef(new NSString(std::move(value))); }
 
     const std::string& string() const { return m_value; }
 

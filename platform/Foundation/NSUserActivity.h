@@ -11,7 +11,7 @@ inline constexpr std::string_view NSUserActivityTypeBrowsingWeb = "NSUserActivit
 // Something the user was doing that the app is asked to continue.
 class NSUserActivity final : public objc::Object {
 public:
-    static RefPtr<NSUserActivity> create(std::string activityType, RefPtr<NSURL> webpageURL = nullptr)
+    static Ref<NSUserActivity> create(std::string activityType, RefPtr<NSURL> webpageURL = nullptr)
     {
         return adoptRef(new NSUserActivity(std::move(activityType), std::move(webpageURL)));
     }

@@ -7,8 +7,9 @@
 #include <mutex>
 #include <string>
 
-static std::mutex s_lock;
-static std::string s_key;
+// Never destroyed: a map may still be made on another thread while the process exits.
+static std::mutex& s_lock = *new std::mutex;
+static std::string& s_key = *new std::string;
 
 bool MapServices::provideAPIKey(std::string_view key)
 {
@@ -31,7 +32,7 @@ bool MapServices::hasAPIKey()
     return !s_key.empty();
 }
 
-RefPtr<MapView> MapView::create(CGRect frame)
+Ref<MapView> MapView::create(CGRect frame)
 {
     if (!MapServices::hasAPIKey())
         NSException::raise("MapServicesMissingKeyException",

@@ -6,7 +6,7 @@
 class MapView final : public UIView {
 public:
     // Raises when the map kit holds no key.
-    static RefPtr<MapView> create(CGRect frame = {});
+    static Ref<MapView> create(CGRect frame = {});
 
 private:
     using UIView::UIView;

@@ -13,7 +13,7 @@ static void announceLink(NSURL* url)
 {
     auto userInfo = NSDictionary::create({ { "url", NSString::create(url->absoluteString()) } });
     NSNotificationCenter::defaultCenter().postNotificationName(
-        openedLinkNotification, nullptr, userInfo.get());
+        openedLinkNotification, nullptr, userInfo.ptr());
 }
 
 // The page of a web-browsing activity; nil for an activity of any other type.

@@ -1,8 +1,8 @@
 #include "ScriptRuntime/MessagingModule.h"
 
 #include "Firebase/AppDelegateProxy.h"
-#include "Firebase/FirebaseConfiguration.h"
 #include "Foundation/DispatchQueue.h"
+#include "Foundation/NSBundle.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSNumber.h"
 #include "ScriptRuntime/RootView.h"
@@ -22,7 +22,7 @@ static bool isMessagingServiceMessage(NSDictionary* userInfo)
 // Registration is automatic unless Info.plist's MessagingAutoRegistrationEnabled says NO.
 static bool isAutoRegistrationEnabled()
 {
-    return infoPlistSwitch("MessagingAutoRegistrationEnabled", true);
+    return NSBundle::mainBundle()->boolForInfoDictionaryKey("MessagingAutoRegistrationEnabled", true);
 }
 
 static RootView* rootView(UIApplication& application)
@@ -78,7 +78,7 @@ void MessagingModule::didFinishLaunching()
 
 void MessagingModule::takeOverNotificationCenter()
 {
-    auto center = UNUserNotificationCenter::currentNotificationCenter();
+    auto* center = &UNUserNotificationCenter::currentNotificationCenter();
     if (auto delegate = center->delegate()) {
         m_originalDelegate = delegate.get();
         m_originalDelegateAnswers = {

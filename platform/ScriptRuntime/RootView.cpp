@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+OBJC_DEFINE_CLASS(RootView)
+
 static int nextRootTag()
 {
     static std::atomic<int> last { 0 };
@@ -25,7 +27,7 @@ RootView::RootView(ScriptBridge* bridge, std::string componentName, NSDictionary
     , m_appProperties(initialProperties ? initialProperties->copy() : NSDictionary::create())
     , m_rootTag(nextRootTag())
 {
-    setBackgroundColor(UIColor::whiteColor().get());
+    setBackgroundColor(&UIColor::whiteColor());
 }
 
 void RootView::setAppProperties(NSDictionary* properties)

@@ -10,6 +10,7 @@ class ScriptBridge;
 // The view that shows a root component of the script side. It owns the
 // bridge that runs the component and its own copy of the properties.
 class RootView final : public UIView {
+    OBJC_CLASS(RootView)
 public:
     static RefPtr<RootView> create(ScriptBridge*, std::string componentName, NSDictionary* initialProperties);
 

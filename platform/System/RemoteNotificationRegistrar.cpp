@@ -40,7 +40,7 @@ static std::string pushEnvironment()
 
 // The token the system issues to this app: 32 bytes that stay the same for
 // the same app, as a device's token does between launches.
-static RefPtr<NSData> deviceTokenFor(const std::string& bundleIdentifier)
+static Ref<NSData> deviceTokenFor(const std::string& bundleIdentifier)
 {
     std::vector<uint8_t> bytes;
     size_t seed = std::hash<std::string> {}(bundleIdentifier);
@@ -57,26 +57,21 @@ void installRemoteNotificationRegistrar(UIApplication& application)
         writeSystemLine("registration-requested");
         DispatchQueue::main().async([environment = pushEnvironment()] {
             auto* application = UIApplication::sharedApplication();
-            auto* target = application->delegateForCallbacks();
             if (environment.empty()) {
                 auto error = NSError::create("NSCocoaErrorDomain", 3000,
                     NSDictionary::create({ { std::string(NSError::localizedDescriptionKey),
                         NSString::create(
                             "no valid \"aps-environment\" entitlement string found for application") } }));
-                if (target
-                    && target->respondsToSelector(
-                        "application:didFailToRegisterForRemoteNotificationsWithError:"))
-                    target->application_didFailToRegisterForRemoteNotificationsWithError(
-                        application, error.get());
+                application->sendCallback<
+                    &UIApplicationDelegate::application_didFailToRegisterForRemoteNotificationsWithError>(
+                    error.ptr());
                 return;
             }
             application->setRegisteredForRemoteNotifications(true);
             auto token = deviceTokenFor(NSBundle::mainBundle()->bundleIdentifier());
-            if (target
-                && target->respondsToSelector(
-                    "application:didRegisterForRemoteNotificationsWithDeviceToken:"))
-                target->application_didRegisterForRemoteNotificationsWithDeviceToken(
-                    application, token.get());
+            application->sendCallback<
+                &UIApplicationDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken>(
+                token.ptr());
         });
     });
 }

@@ -57,12 +57,6 @@ std::vector<uint8_t> hexadecimalBytes(const std::string& text)
     return bytes;
 }
 
-UIApplicationDelegate* callbackTarget(std::string_view selector)
-{
-    auto* target = UIApplication::sharedApplication()->delegateForCallbacks();
-    return target && target->respondsToSelector(selector) ? target : nullptr;
-}
-
 RefPtr<UNNotification> notificationField(const Json& line)
 {
     const auto& notification = requireField(line, "notification", Type::object);
@@ -90,10 +84,10 @@ std::function<void()> openURL(const Json& line)
     auto url = requireURL(line, "url");
     auto options = dictionaryField(line, "options", false);
     return [url, options] {
-        bool answer = false;
-        if (auto* target = callbackTarget("application:openURL:options:"))
-            answer = target->application_openURL_options(
-                UIApplication::sharedApplication(), url.get(), options.get());
+        auto answer = UIApplication::sharedApplication()
+                          ->sendCallback<&UIApplicationDelegate::application_openURL_options>(
+                              url.get(), options.get())
+                          .value_or(false);
         writeSystemLine("answer", { { "to", "open-url" }, { "value", answer } });
     };
 }
@@ -106,12 +100,13 @@ std::function<void()> continueActivity(const Json& line)
         webpageURL = requireURL(line, "webpageURL");
     auto activity = NSUserActivity::create(type, webpageURL);
     return [activity] {
-        bool answer = false;
         auto restorationHandler = UIUserActivityRestorationHandler::create(
             [](NSArray*) { writeSystemLine("restoration-handler-called"); });
-        if (auto* target = callbackTarget("application:continueUserActivity:restorationHandler:"))
-            answer = target->application_continueUserActivity_restorationHandler(
-                UIApplication::sharedApplication(), activity.get(), restorationHandler.get());
+        auto answer
+            = UIApplication::sharedApplication()
+                  ->sendCallback<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>(
+                      activity.ptr(), restorationHandler.ptr())
+                  .value_or(false);
         writeSystemLine("answer", { { "to", "continue-activity" }, { "value", answer } });
     };
 }
@@ -121,10 +116,11 @@ std::function<void()> registrationToken(const Json& line)
     auto token = NSData::create(
         hexadecimalBytes(requireField(line, "deviceToken", Type::string).get<std::string>()));
     return [token] {
-        UIApplication::sharedApplication()->setRegisteredForRemoteNotifications(true);
-        if (auto* target = callbackTarget("application:didRegisterForRemoteNotificationsWithDeviceToken:"))
-            target->application_didRegisterForRemoteNotificationsWithDeviceToken(
-                UIApplication::sharedApplication(), token.get());
+        auto* application = UIApplication::sharedApplication();
+        application->setRegisteredForRemoteNotifications(true);
+        application->sendCallback<
+            &UIApplicationDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken>(
+            token.ptr());
     };
 }
 
@@ -137,9 +133,10 @@ std::function<void()> registrationError(const Json& line)
     details->setObject_forKey(NSString::create(description), std::string(NSError::localizedDescriptionKey));
     auto error = NSError::create("NSCocoaErrorDomain", code, details);
     return [error] {
-        if (auto* target = callbackTarget("application:didFailToRegisterForRemoteNotificationsWithError:"))
-            target->application_didFailToRegisterForRemoteNotificationsWithError(
-                UIApplication::sharedApplication(), error.get());
+        UIApplication::sharedApplication()
+            ->sendCallback<
+                &UIApplicationDelegate::application_didFailToRegisterForRemoteNotificationsWithError>(
+                error.ptr());
     };
 }
 
@@ -150,9 +147,10 @@ std::function<void()> remoteNotification(const Json& line)
         auto handler = UIBackgroundFetchCompletionHandler::create([](UIBackgroundFetchResult result) {
             writeSystemLine("fetch-completion", { { "result", static_cast<int>(result) } });
         });
-        if (auto* target = callbackTarget("application:didReceiveRemoteNotification:fetchCompletionHandler:"))
-            target->application_didReceiveRemoteNotification_fetchCompletionHandler(
-                UIApplication::sharedApplication(), userInfo.get(), handler.get());
+        UIApplication::sharedApplication()
+            ->sendCallback<
+                &UIApplicationDelegate::application_didReceiveRemoteNotification_fetchCompletionHandler>(
+                userInfo.get(), handler.ptr());
     };
 }
 
@@ -164,8 +162,8 @@ std::function<void()> presentNotification(const Json& line)
             = UNNotificationPresentationHandler::create([](UNNotificationPresentationOptions options) {
                   writeSystemLine("presentation-options", { { "value", options } });
               });
-        UNUserNotificationCenter::currentNotificationCenter()->presentNotification(
-            notification.get(), handler.get());
+        UNUserNotificationCenter::currentNotificationCenter().presentNotification(
+            notification.get(), handler.ptr());
     };
 }
 
@@ -181,7 +179,7 @@ std::function<void()> notificationResponse(const Json& line)
         response = UNNotificationResponse::create(notification, action);
     return [response] {
         auto handler = UNNotificationResponseHandler::create([] { writeSystemLine("response-completed"); });
-        UNUserNotificationCenter::currentNotificationCenter()->receiveResponse(response.get(), handler.get());
+        UNUserNotificationCenter::currentNotificationCenter().receiveResponse(response.get(), handler.ptr());
     };
 }
 
@@ -207,12 +205,11 @@ void terminateApplication()
 {
     ASSERT_MAIN_THREAD();
     auto* application = UIApplication::sharedApplication();
-    if (auto* delegate = application->delegate();
-        delegate && delegate->respondsToSelector("applicationWillTerminate:"))
-        delegate->applicationWillTerminate(application);
+    objc::sendIfAnswered<&UIApplicationDelegate::applicationWillTerminate>(
+        application->delegate(), application);
     NSNotificationCenter::defaultCenter().postNotificationName(
         UIApplicationWillTerminateNotification, application);
     writeLastSystemLine("terminated",
-        { { "orientationNotifications", UIDevice::currentDevice()->orientationNotificationRequests() } });
+        { { "orientationNotifications", UIDevice::currentDevice().orientationNotificationRequests() } });
     DispatchQueue::main().stop();
 }

@@ -4,7 +4,6 @@
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/StandardOutput.h"
-#include "ScriptRuntime/RootView.h"
 #include "System/EventFeed.h"
 #include "System/LaunchOptions.h"
 #include "System/RemoteNotificationRegistrar.h"
@@ -40,7 +39,7 @@ static void reportUncaughtException()
 
 static nlohmann::ordered_json describeWindow(UIApplicationDelegate* delegate)
 {
-    auto* window = delegate->respondsToSelector("window") ? delegate->window() : nullptr;
+    auto* window = objc::sendIfAnswered<&UIApplicationDelegate::window>(delegate).value_or(nullptr);
     if (!window)
         return nullptr;
     auto* controller = window->rootViewController();
@@ -52,7 +51,7 @@ static nlohmann::ordered_json describeWindow(UIApplicationDelegate* delegate)
         { "width", window->frame().width },
         { "height", window->frame().height },
         { "rootViewController", controller ? nlohmann::ordered_json(controller->isa().name()) : nullptr },
-        { "rootViewIsRootView", dynamic_cast<RootView*>(view) != nullptr },
+        { "rootViewClass", view ? nlohmann::ordered_json(view->isa().name()) : nullptr },
         { "rootViewFrameIsWindow", view && view->frame() == window->frame() },
         { "rootViewBackgroundColor", color ? nlohmann::ordered_json(color) : nullptr },
     };
@@ -61,10 +60,9 @@ static nlohmann::ordered_json describeWindow(UIApplicationDelegate* delegate)
 static void launch(UIApplication& application, NSDictionary* launchOptions)
 {
     auto* delegate = application.delegate();
-    if (delegate->respondsToSelector("application:didFinishLaunchingWithOptions:")) {
-        bool answer = delegate->application_didFinishLaunchingWithOptions(&application, launchOptions);
-        writeSystemLine("launched", { { "answer", answer }, { "window", describeWindow(delegate) } });
-    }
+    if (auto answer = objc::sendIfAnswered<&UIApplicationDelegate::application_didFinishLaunchingWithOptions>(
+            delegate, &application, launchOptions))
+        writeSystemLine("launched", { { "answer", *answer }, { "window", describeWindow(delegate) } });
     NSNotificationCenter::defaultCenter().postNotificationName(
         UIApplicationDidFinishLaunchingNotification, &application);
 }

@@ -13,13 +13,13 @@ UIApplication* UIApplication::sharedApplication()
     return s_sharedApplication;
 }
 
-RefPtr<UIApplication> UIApplication::createSharedApplication()
+Ref<UIApplication> UIApplication::createSharedApplication()
 {
     if (s_sharedApplication)
         NSException::raise(
             "NSInternalInconsistencyException", "There can only be one UIApplication instance.");
     s_sharedApplication = new UIApplication;
-    return s_sharedApplication;
+    return *s_sharedApplication;
 }
 
 void UIApplication::registerForRemoteNotifications()

@@ -33,7 +33,7 @@ inline constexpr std::string_view UIApplicationLaunchOptionsUserActivityKey
 class UIApplication final : public UIResponder {
 public:
     static UIApplication* sharedApplication();
-    static RefPtr<UIApplication> createSharedApplication();
+    static Ref<UIApplication> createSharedApplication();
 
     // The delegate, kept for the life of the app.
     UIApplicationDelegate* delegate() const { return m_delegate.get(); }
@@ -46,6 +46,13 @@ public:
         return m_interposer ? m_interposer.get() : delegate();
     }
     void setCallbackInterposer(UIApplicationDelegate* interposer) { m_interposer = interposer; }
+    // Sends an optional callback, with the application as its first argument,
+    // to delegateForCallbacks() when that answers it; see objc::sendIfAnswered.
+    template <auto Method, typename... Args> auto sendCallback(Args&&... args)
+    {
+        RefPtr<UIApplicationDelegate> target = delegateForCallbacks();
+        return objc::sendIfAnswered<Method>(target.get(), this, std::forward<Args>(args)...);
+    }
 
     UIApplicationState applicationState() const { return m_state; }
     void setApplicationState(UIApplicationState state) { m_state = state; }

@@ -22,7 +22,7 @@ using UIBackgroundFetchCompletionHandler = objc::Block<void(UIBackgroundFetchRes
 using UIUserActivityRestorationHandler = objc::Block<void(NSArray*)>;
 
 // What the application tells its delegate. Every method is optional: callers
-// send one only to a delegate that answers it (respondsToSelector), and a
+// send one only to a delegate that answers it (objc::sendIfAnswered), and a
 // class answers exactly the methods it declares.
 class UIApplicationDelegate : public virtual objc::Object {
 public:
@@ -42,21 +42,33 @@ public:
     }
     virtual UIWindow* window() const { return nullptr; }
 
-    template <typename T> static void collectAnsweredSelectors(std::vector<std::string_view>& selectors)
-    {
-        using P = UIApplicationDelegate;
-        OBJC_OPTIONAL_METHOD(
-            P, application_didFinishLaunchingWithOptions, "application:didFinishLaunchingWithOptions:");
-        OBJC_OPTIONAL_METHOD(P, applicationWillTerminate, "applicationWillTerminate:");
-        OBJC_OPTIONAL_METHOD(P, application_openURL_options, "application:openURL:options:");
-        OBJC_OPTIONAL_METHOD(P, application_continueUserActivity_restorationHandler,
-            "application:continueUserActivity:restorationHandler:");
-        OBJC_OPTIONAL_METHOD(P, application_didRegisterForRemoteNotificationsWithDeviceToken,
-            "application:didRegisterForRemoteNotificationsWithDeviceToken:");
-        OBJC_OPTIONAL_METHOD(P, application_didFailToRegisterForRemoteNotificationsWithError,
-            "application:didFailToRegisterForRemoteNotificationsWithError:");
-        OBJC_OPTIONAL_METHOD(P, application_didReceiveRemoteNotification_fetchCompletionHandler,
-            "application:didReceiveRemoteNotification:fetchCompletionHandler:");
-        OBJC_OPTIONAL_METHOD(P, window, "window");
-    }
+    template <typename T> static void collectAnsweredSelectors(std::vector<std::string_view>&);
 };
+
+OBJC_SELECTOR(UIApplicationDelegate, application_didFinishLaunchingWithOptions,
+    "application:didFinishLaunchingWithOptions:");
+OBJC_SELECTOR(UIApplicationDelegate, applicationWillTerminate, "applicationWillTerminate:");
+OBJC_SELECTOR(UIApplicationDelegate, application_openURL_options, "application:openURL:options:");
+OBJC_SELECTOR(UIApplicationDelegate, application_continueUserActivity_restorationHandler,
+    "application:continueUserActivity:restorationHandler:");
+OBJC_SELECTOR(UIApplicationDelegate, application_didRegisterForRemoteNotificationsWithDeviceToken,
+    "application:didRegisterForRemoteNotificationsWithDeviceToken:");
+OBJC_SELECTOR(UIApplicationDelegate, application_didFailToRegisterForRemoteNotificationsWithError,
+    "application:didFailToRegisterForRemoteNotificationsWithError:");
+OBJC_SELECTOR(UIApplicationDelegate, application_didReceiveRemoteNotification_fetchCompletionHandler,
+    "application:didReceiveRemoteNotification:fetchCompletionHandler:");
+OBJC_SELECTOR(UIApplicationDelegate, window, "window");
+
+template <typename T>
+void UIApplicationDelegate::collectAnsweredSelectors(std::vector<std::string_view>& selectors)
+{
+    using P = UIApplicationDelegate;
+    OBJC_OPTIONAL_METHOD(P, application_didFinishLaunchingWithOptions);
+    OBJC_OPTIONAL_METHOD(P, applicationWillTerminate);
+    OBJC_OPTIONAL_METHOD(P, application_openURL_options);
+    OBJC_OPTIONAL_METHOD(P, application_continueUserActivity_restorationHandler);
+    OBJC_OPTIONAL_METHOD(P, application_didRegisterForRemoteNotificationsWithDeviceToken);
+    OBJC_OPTIONAL_METHOD(P, application_didFailToRegisterForRemoteNotificationsWithError);
+    OBJC_OPTIONAL_METHOD(P, application_didReceiveRemoteNotification_fetchCompletionHandler);
+    OBJC_OPTIONAL_METHOD(P, window);
+}

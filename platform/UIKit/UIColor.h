@@ -7,8 +7,8 @@
 // A named colour of the system's palette.
 class UIColor final : public objc::Object {
 public:
-    static RefPtr<UIColor> systemBackgroundColor();
-    static RefPtr<UIColor> whiteColor();
+    static UIColor& systemBackgroundColor();
+    static UIColor& whiteColor();
 
     const std::string& name() const { return m_name; }
 
@@ -17,6 +17,5 @@ private:
         : m_name(std::move(name))
     {
     }
-    static RefPtr<UIColor> named(const char* name);
     std::string m_name;
 };

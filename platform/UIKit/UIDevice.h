@@ -8,11 +8,10 @@
 // than stops have been asked for.
 class UIDevice final : public objc::Object {
 public:
-    static RefPtr<UIDevice> currentDevice();
+    static UIDevice& currentDevice();
 
     void beginGeneratingDeviceOrientationNotifications();
     void endGeneratingDeviceOrientationNotifications();
-    bool isGeneratingDeviceOrientationNotifications() const { return m_generationRequests > 0; }
     // Starts minus stops so far; the system reports it at termination.
     int orientationNotificationRequests() const { return m_generationRequests; }
 

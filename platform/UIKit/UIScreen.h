@@ -6,7 +6,7 @@
 // The device's display: a phone-sized screen, in points.
 class UIScreen final : public objc::Object {
 public:
-    static RefPtr<UIScreen> mainScreen();
+    static UIScreen& mainScreen();
 
     CGRect bounds() const { return { 0, 0, 390, 844 }; }
 

@@ -6,8 +6,9 @@
 
 // A rectangle on screen with a background colour.
 class UIView : public UIResponder {
+    OBJC_CLASS(UIView)
 public:
-    static RefPtr<UIView> create(CGRect frame = {}) { return adoptRef(new UIView(frame)); }
+    static Ref<UIView> create(CGRect frame = {}) { return adoptRef(new UIView(frame)); }
 
     CGRect frame() const { return m_frame; }
     void setFrame(CGRect frame) { m_frame = frame; }

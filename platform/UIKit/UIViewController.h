@@ -6,11 +6,10 @@
 class UIViewController : public UIResponder {
     OBJC_CLASS(UIViewController)
 public:
-    static RefPtr<UIViewController> create() { return adoptRef(new UIViewController); }
+    static Ref<UIViewController> create() { return adoptRef(new UIViewController); }
 
     UIView* view() const { return m_view.get(); }
     void setView(UIView* view) { m_view = view; }
-    bool isViewLoaded() const { return m_view.get(); }
 
 protected:
     UIViewController() = default;

@@ -6,7 +6,7 @@
 // window, and that can be the app's key window.
 class UIWindow final : public UIView {
 public:
-    static RefPtr<UIWindow> initWithFrame(CGRect frame) { return adoptRef(new UIWindow(frame)); }
+    static Ref<UIWindow> initWithFrame(CGRect frame) { return adoptRef(new UIWindow(frame)); }
 
     UIViewController* rootViewController() const { return m_rootViewController.get(); }
     void setRootViewController(UIViewController*);

@@ -22,7 +22,7 @@ struct UNNotificationContent {
 // was delivered, and its content.
 class UNNotification final : public objc::Object {
 public:
-    static RefPtr<UNNotification> create(
+    static Ref<UNNotification> create(
         std::string identifier, RefPtr<NSDate> date, UNNotificationContent content)
     {
         return adoptRef(new UNNotification(std::move(identifier), std::move(date), std::move(content)));

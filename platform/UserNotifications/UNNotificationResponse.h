@@ -11,7 +11,7 @@ inline constexpr std::string_view UNNotificationDismissActionIdentifier
 // dismissing it, or one of its own actions.
 class UNNotificationResponse : public objc::Object {
 public:
-    static RefPtr<UNNotificationResponse> create(
+    static Ref<UNNotificationResponse> create(
         RefPtr<UNNotification> notification, std::string actionIdentifier)
     {
         return adoptRef(new UNNotificationResponse(std::move(notification), std::move(actionIdentifier)));
@@ -35,7 +35,7 @@ private:
 // A response to an action that asked the user to type a text.
 class UNTextInputNotificationResponse final : public UNNotificationResponse {
 public:
-    static RefPtr<UNTextInputNotificationResponse> create(
+    static Ref<UNTextInputNotificationResponse> create(
         RefPtr<UNNotification> notification, std::string actionIdentifier, std::string userText)
     {
         return adoptRef(new UNTextInputNotificationResponse(

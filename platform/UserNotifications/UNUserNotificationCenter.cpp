@@ -2,9 +2,9 @@
 
 #include "Foundation/DispatchQueue.h"
 
-RefPtr<UNUserNotificationCenter> UNUserNotificationCenter::currentNotificationCenter()
+UNUserNotificationCenter& UNUserNotificationCenter::currentNotificationCenter()
 {
-    static auto* center = new UNUserNotificationCenter;
+    static auto& center = *new UNUserNotificationCenter;
     return center;
 }
 
@@ -13,9 +13,9 @@ void UNUserNotificationCenter::presentNotification(
 {
     ASSERT_MAIN_THREAD();
     auto delegate = m_delegate.get();
-    static constexpr std::string_view selector
-        = "userNotificationCenter:willPresentNotification:withCompletionHandler:";
-    if (!delegate || !delegate->respondsToSelector(selector)) {
+    if (!objc::answers<&UNUserNotificationCenterDelegate::
+                           userNotificationCenter_willPresentNotification_withCompletionHandler>(
+            delegate.get())) {
         handler->call(UNNotificationPresentationOptionNone);
         return;
     }
@@ -30,9 +30,9 @@ void UNUserNotificationCenter::receiveResponse(
 {
     ASSERT_MAIN_THREAD();
     auto delegate = m_delegate.get();
-    static constexpr std::string_view selector
-        = "userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:";
-    if (!delegate || !delegate->respondsToSelector(selector)) {
+    if (!objc::answers<&UNUserNotificationCenterDelegate::
+                           userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler>(
+            delegate.get())) {
         handler->call();
         return;
     }

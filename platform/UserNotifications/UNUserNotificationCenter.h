@@ -10,7 +10,7 @@
 // to do with the user's response.
 class UNUserNotificationCenter final : public objc::Object {
 public:
-    static RefPtr<UNUserNotificationCenter> currentNotificationCenter();
+    static UNUserNotificationCenter& currentNotificationCenter();
 
     RefPtr<UNUserNotificationCenterDelegate> delegate() const { return m_delegate.get(); }
     void setDelegate(UNUserNotificationCenterDelegate* delegate) { m_delegate = delegate; }

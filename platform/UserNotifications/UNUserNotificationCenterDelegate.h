@@ -13,8 +13,6 @@ inline constexpr UNNotificationPresentationOptions UNNotificationPresentationOpt
 inline constexpr UNNotificationPresentationOptions UNNotificationPresentationOptionBadge = 1 << 0;
 inline constexpr UNNotificationPresentationOptions UNNotificationPresentationOptionSound = 1 << 1;
 inline constexpr UNNotificationPresentationOptions UNNotificationPresentationOptionAlert = 1 << 2;
-inline constexpr UNNotificationPresentationOptions UNNotificationPresentationOptionList = 1 << 3;
-inline constexpr UNNotificationPresentationOptions UNNotificationPresentationOptionBanner = 1 << 4;
 
 using UNNotificationPresentationHandler = objc::Block<void(UNNotificationPresentationOptions)>;
 using UNNotificationResponseHandler = objc::Block<void()>;
@@ -36,14 +34,23 @@ public:
     {
     }
 
-    template <typename T> static void collectAnsweredSelectors(std::vector<std::string_view>& selectors)
-    {
-        using P = UNUserNotificationCenterDelegate;
-        OBJC_OPTIONAL_METHOD(P, userNotificationCenter_willPresentNotification_withCompletionHandler,
-            "userNotificationCenter:willPresentNotification:withCompletionHandler:");
-        OBJC_OPTIONAL_METHOD(P, userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler,
-            "userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:");
-        OBJC_OPTIONAL_METHOD(P, userNotificationCenter_openSettingsForNotification,
-            "userNotificationCenter:openSettingsForNotification:");
-    }
+    template <typename T> static void collectAnsweredSelectors(std::vector<std::string_view>&);
 };
+
+OBJC_SELECTOR(UNUserNotificationCenterDelegate,
+    userNotificationCenter_willPresentNotification_withCompletionHandler,
+    "userNotificationCenter:willPresentNotification:withCompletionHandler:");
+OBJC_SELECTOR(UNUserNotificationCenterDelegate,
+    userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler,
+    "userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:");
+OBJC_SELECTOR(UNUserNotificationCenterDelegate, userNotificationCenter_openSettingsForNotification,
+    "userNotificationCenter:openSettingsForNotification:");
+
+template <typename T>
+void UNUserNotificationCenterDelegate::collectAnsweredSelectors(std::vector<std::string_view>& selectors)
+{
+    using P = UNUserNotificationCenterDelegate;
+    OBJC_OPTIONAL_METHOD(P, userNotificationCenter_willPresentNotification_withCompletionHandler);
+    OBJC_OPTIONAL_METHOD(P, userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler);
+    OBJC_OPTIONAL_METHOD(P, userNotificationCenter_openSettingsForNotification);
+}

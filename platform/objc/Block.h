@@ -13,7 +13,7 @@ template <typename Signature> class Block;
 // it retains it, whoever only forwards it passes the pointer on.
 template <typename R, typename... Args> class Block<R(Args...)> final : public Object {
 public:
-    static RefPtr<Block> create(std::function<R(Args...)> function)
+    static Ref<Block> create(std::function<R(Args...)> function)
     {
         return adoptRef(new Block(std::move(function)));
     }

@@ -5,15 +5,17 @@
 
 namespace objc {
 
+// Never destroyed, as the classes themselves are not: a class may be looked
+// up by name on another thread while the process exits.
 static std::mutex& registryLock()
 {
-    static std::mutex lock;
+    static auto& lock = *new std::mutex;
     return lock;
 }
 
 static std::map<std::string, const Class*, std::less<>>& registry()
 {
-    static std::map<std::string, const Class*, std::less<>> classes;
+    static auto& classes = *new std::map<std::string, const Class*, std::less<>>;
     return classes;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "objc/RefPtr.h"
+#include "objc/Selector.h"
 
 #include <algorithm>
 #include <functional>
@@ -52,11 +53,12 @@ template <typename T, typename... Protocols> const Class& registerClass(std::str
 
 }
 
-// Inside a protocol's collectAnsweredSelectors<T>: T answers `selector` when
+// Inside a protocol's collectAnsweredSelectors<T>, defined after the
+// protocol's OBJC_SELECTOR declarations: T answers the method's selector when
 // T (or a class between T and the protocol) declares `method` itself.
-#define OBJC_OPTIONAL_METHOD(Protocol, method, selector)                                                     \
+#define OBJC_OPTIONAL_METHOD(Protocol, method)                                                               \
     if constexpr (!std::is_same_v<decltype(&T::method), decltype(&Protocol::method)>)                        \
-    selectors.push_back(selector)
+    selectors.push_back(objc::selector<&Protocol::method>)
 
 // In a class body: the class object and the instance's link to it.
 #define OBJC_CLASS(ClassName)                                                                                \

@@ -21,7 +21,7 @@ Object::~Object()
     s_liveCount.fetch_sub(1, std::memory_order_relaxed);
 }
 
-size_t Object::liveCount()
+size_t Object::liveCountForTesting()
 {
     return s_liveCount.load(std::memory_order_relaxed);
 }

@@ -15,6 +15,13 @@ class WeakReference;
 // (see adoptRef), and is destroyed when the last reference is released.
 // Classes that adopt protocols inherit it virtually, so a protocol pointer
 // and a class pointer share one count.
+//
+// An object that lives as long as the process keeps the reference it started
+// with for ever and is never destroyed, so nothing it owns is torn down while
+// other threads may still reach it at exit. One that always exists is made on
+// first use, `static auto& object = *new T;`, and its accessor answers T&;
+// one made on request (the application, the configured library) is held in
+// a file's `static T*`, and its accessor answers nil until then.
 class Object {
 public:
     Object(const Object&) = delete;
@@ -32,7 +39,7 @@ public:
 
     // How many platform objects are alive in the process; tests use it to
     // prove that a path gave up every reference it took.
-    static size_t liveCount();
+    static size_t liveCountForTesting();
 
 protected:
     Object();

@@ -37,7 +37,7 @@ TEST_F(NilRootViewLaunchTest, EveryStepStillRunsAndTheAnswerIsYes)
     ASSERT_TRUE(window->rootViewController());
     EXPECT_EQ(window->rootViewController()->view(), nullptr);
     EXPECT_TRUE(FirebaseApp::defaultApp());
-    EXPECT_EQ(UNUserNotificationCenter::currentNotificationCenter()->delegate().get(), m_delegate.get());
-    EXPECT_EQ(UIDevice::currentDevice()->orientationNotificationRequests(), 1);
+    EXPECT_EQ(UNUserNotificationCenter::currentNotificationCenter().delegate().get(), m_delegate.get());
+    EXPECT_EQ(UIDevice::currentDevice().orientationNotificationRequests(), 1);
     EXPECT_TRUE(MapServices::hasAPIKey());
 }

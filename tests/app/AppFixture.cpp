@@ -9,7 +9,7 @@ AppFixture::AppFixture()
     for (auto name :
         { "Info.plist", "FirebaseConfiguration.plist", "Tolmaren.entitlements", "main.jsbundle" })
         addResource(name);
-    NSBundle::setMainBundlePath(m_folder.path().string());
+    NSBundle::setMainBundlePathForTesting(m_folder.path().string());
     m_application = UIApplication::createSharedApplication();
     m_delegate = dynamicDowncast<AppDelegate>(objc::Class::named("AppDelegate")->createInstance());
     m_application->setDelegate(m_delegate.get());

@@ -27,7 +27,7 @@ TEST_F(LaunchTest, LeavesTheWindowTheRuntimeAndTheServicesAsPlatformModulesExpec
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isKeyWindow());
     EXPECT_FALSE(window->isHidden());
-    EXPECT_EQ(window->frame(), UIScreen::mainScreen()->bounds());
+    EXPECT_EQ(window->frame(), UIScreen::mainScreen().bounds());
     EXPECT_EQ(window->retainCount(), 1u) << "the delegate is the window's only owner";
 
     auto* controller = window->rootViewController();
@@ -36,7 +36,7 @@ TEST_F(LaunchTest, LeavesTheWindowTheRuntimeAndTheServicesAsPlatformModulesExpec
     auto* rootView = rootViewOf(window);
     ASSERT_TRUE(rootView);
     EXPECT_EQ(rootView->frame(), window->frame());
-    EXPECT_EQ(rootView->backgroundColor(), UIColor::systemBackgroundColor().get());
+    EXPECT_EQ(rootView->backgroundColor(), &UIColor::systemBackgroundColor());
     EXPECT_EQ(rootView->componentName(), "Tolmaren");
     EXPECT_EQ(rootView->appProperties()->count(), 0u);
 
@@ -46,8 +46,8 @@ TEST_F(LaunchTest, LeavesTheWindowTheRuntimeAndTheServicesAsPlatformModulesExpec
     EXPECT_EQ(bridge->retainCount(), 1u) << "the root view is the bridge's only owner";
     EXPECT_EQ(bridge->bundleURL()->lastPathComponent(), "main.jsbundle");
 
-    EXPECT_EQ(UNUserNotificationCenter::currentNotificationCenter()->delegate().get(), m_delegate.get());
-    EXPECT_EQ(UIDevice::currentDevice()->orientationNotificationRequests(), 1);
+    EXPECT_EQ(UNUserNotificationCenter::currentNotificationCenter().delegate().get(), m_delegate.get());
+    EXPECT_EQ(UIDevice::currentDevice().orientationNotificationRequests(), 1);
     EXPECT_TRUE(MapServices::hasAPIKey());
     EXPECT_EQ(m_application->delegate(), m_delegate.get());
 }
@@ -58,11 +58,11 @@ TEST_F(LaunchTest, HandsTheLaunchOptionsToTheBridgeUnchangedAndGivesUpItsReferen
     auto options = NSDictionary::create({ { std::string(UIApplicationLaunchOptionsURLKey), url } });
     auto applicationRetains = m_application->retainCount();
 
-    EXPECT_TRUE(launch(options.get()));
+    EXPECT_TRUE(launch(options.ptr()));
 
     auto* bridgeOptions = rootViewOf(m_delegate->window())->bridge()->launchOptions();
     ASSERT_TRUE(bridgeOptions);
-    EXPECT_NE(bridgeOptions, options.get()) << "the bridge keeps its own copy";
+    EXPECT_NE(bridgeOptions, options.ptr()) << "the bridge keeps its own copy";
     EXPECT_EQ(bridgeOptions->objectForKey(UIApplicationLaunchOptionsURLKey), url.get());
     EXPECT_EQ(options->retainCount(), 1u);
     EXPECT_EQ(m_application->retainCount(), applicationRetains);
@@ -79,7 +79,7 @@ TEST_F(LaunchTest, WithoutAScriptBundleEveryStepStillRuns)
     std::filesystem::remove(m_folder.path() / "main.jsbundle");
     EXPECT_TRUE(launch());
     EXPECT_EQ(rootViewOf(m_delegate->window())->bridge()->bundleURL(), nullptr);
-    EXPECT_EQ(UNUserNotificationCenter::currentNotificationCenter()->delegate().get(), m_delegate.get());
+    EXPECT_EQ(UNUserNotificationCenter::currentNotificationCenter().delegate().get(), m_delegate.get());
 }
 
 TEST_F(LaunchTest, ARefusedMapKeyLeavesTheSequenceUnchanged)
@@ -87,7 +87,7 @@ TEST_F(LaunchTest, ARefusedMapKeyLeavesTheSequenceUnchanged)
     ASSERT_TRUE(MapServices::provideAPIKey("a-key-the-process-was-given-earlier-000"));
     EXPECT_TRUE(launch());
     EXPECT_TRUE(m_delegate->window()->isKeyWindow());
-    EXPECT_EQ(UNUserNotificationCenter::currentNotificationCenter()->delegate().get(), m_delegate.get());
+    EXPECT_EQ(UNUserNotificationCenter::currentNotificationCenter().delegate().get(), m_delegate.get());
 }
 
 TEST_F(LaunchTest, AConfigurationFailureLeavesTheWindowShownTheCentreUnsetAndNoReferenceHeld)
@@ -96,13 +96,13 @@ TEST_F(LaunchTest, AConfigurationFailureLeavesTheWindowShownTheCentreUnsetAndNoR
     auto options = NSDictionary::create();
     auto applicationRetains = m_application->retainCount();
 
-    EXPECT_THROW(launch(options.get()), NSException);
+    EXPECT_THROW(launch(options.ptr()), NSException);
 
     auto* window = m_delegate->window();
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isKeyWindow());
     EXPECT_FALSE(window->isHidden());
-    EXPECT_EQ(UNUserNotificationCenter::currentNotificationCenter()->delegate(), nullptr);
+    EXPECT_EQ(UNUserNotificationCenter::currentNotificationCenter().delegate(), nullptr);
 
     EXPECT_EQ(m_application->retainCount(), applicationRetains);
     EXPECT_EQ(options->retainCount(), 1u);
@@ -158,9 +158,9 @@ TEST_F(TerminationTest, SendsOneStopPerReportWhateverCameBefore)
     EXPECT_TRUE(launch());
     auto* window = m_delegate->window();
     m_delegate->applicationWillTerminate(m_application.get());
-    EXPECT_EQ(UIDevice::currentDevice()->orientationNotificationRequests(), 0);
+    EXPECT_EQ(UIDevice::currentDevice().orientationNotificationRequests(), 0);
     m_delegate->applicationWillTerminate(nullptr);
-    EXPECT_EQ(UIDevice::currentDevice()->orientationNotificationRequests(), -1);
+    EXPECT_EQ(UIDevice::currentDevice().orientationNotificationRequests(), -1);
     EXPECT_EQ(m_delegate->window(), window);
     EXPECT_TRUE(window->isKeyWindow());
 }
@@ -168,5 +168,5 @@ TEST_F(TerminationTest, SendsOneStopPerReportWhateverCameBefore)
 TEST_F(TerminationTest, StopsEvenWithoutALaunch)
 {
     m_delegate->applicationWillTerminate(m_application.get());
-    EXPECT_EQ(UIDevice::currentDevice()->orientationNotificationRequests(), -1);
+    EXPECT_EQ(UIDevice::currentDevice().orientationNotificationRequests(), -1);
 }

@@ -32,15 +32,15 @@ TEST(WindowProperty, HoldsTheLastStoredWindowRetainedOnceAndReleasesItOnceAtTear
         SCOPED_TRACE(c.name);
         auto first = UIWindow::initWithFrame({});
         auto second = UIWindow::initWithFrame({});
-        auto liveBefore = objc::Object::liveCount();
+        auto liveBefore = objc::Object::liveCountForTesting();
         {
             auto delegate = dynamicDowncast<AppDelegate>(AppDelegate::staticClass().createInstance());
             auto windowFor = [&](Store store) -> UIWindow* {
                 switch (store) {
                 case Store::First:
-                    return first.get();
+                    return first.ptr();
                 case Store::Second:
-                    return second.get();
+                    return second.ptr();
                 case Store::Nil:
                     return nullptr;
                 case Store::TheHeldOne:
@@ -54,14 +54,14 @@ TEST(WindowProperty, HoldsTheLastStoredWindowRetainedOnceAndReleasesItOnceAtTear
             auto* held = windowFor(c.held);
             EXPECT_EQ(delegate->window(), held);
             EXPECT_EQ(delegate->window(), held);
-            EXPECT_EQ(first->retainCount(), held == first.get() ? 2u : 1u);
-            EXPECT_EQ(second->retainCount(), held == second.get() ? 2u : 1u)
+            EXPECT_EQ(first->retainCount(), held == first.ptr() ? 2u : 1u);
+            EXPECT_EQ(second->retainCount(), held == second.ptr() ? 2u : 1u)
                 << "reading neither retains nor autoreleases";
-            EXPECT_EQ(objc::Object::liveCount(), liveBefore + 1) << "reading creates nothing";
+            EXPECT_EQ(objc::Object::liveCountForTesting(), liveBefore + 1) << "reading creates nothing";
         }
         EXPECT_EQ(first->retainCount(), 1u);
         EXPECT_EQ(second->retainCount(), 1u);
-        EXPECT_EQ(objc::Object::liveCount(), liveBefore);
+        EXPECT_EQ(objc::Object::liveCountForTesting(), liveBefore);
     }
 }
 

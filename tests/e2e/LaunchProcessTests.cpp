@@ -20,7 +20,7 @@ TEST(AppProcess, LaunchesShowsTheRootComponentAndTerminatesAtTheEndOfInput)
     EXPECT_EQ(window["key"], true);
     EXPECT_EQ(window["visible"], true);
     EXPECT_EQ(window["rootViewController"], "UIViewController");
-    EXPECT_EQ(window["rootViewIsRootView"], true);
+    EXPECT_EQ(window["rootViewClass"], "RootView");
     EXPECT_EQ(window["rootViewFrameIsWindow"], true);
     EXPECT_EQ(window["rootViewBackgroundColor"], "systemBackgroundColor");
 

@@ -12,19 +12,21 @@ using testing::UnorderedElementsAre;
 
 namespace {
 
-constexpr std::string_view openURL = "application:openURL:options:";
-constexpr std::string_view continueActivity = "application:continueUserActivity:restorationHandler:";
-constexpr std::string_view deviceToken = "application:didRegisterForRemoteNotificationsWithDeviceToken:";
+constexpr std::string_view openURL = objc::selector<&UIApplicationDelegate::application_openURL_options>;
+constexpr std::string_view continueActivity
+    = objc::selector<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>;
+constexpr std::string_view deviceToken
+    = objc::selector<&UIApplicationDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken>;
 constexpr std::string_view registrationError
-    = "application:didFailToRegisterForRemoteNotificationsWithError:";
+    = objc::selector<&UIApplicationDelegate::application_didFailToRegisterForRemoteNotificationsWithError>;
 constexpr std::string_view remoteNotification
-    = "application:didReceiveRemoteNotification:fetchCompletionHandler:";
+    = objc::selector<&UIApplicationDelegate::application_didReceiveRemoteNotification_fetchCompletionHandler>;
 
 // An interceptor of the two link callbacks only.
 class LinkInterceptor final : public UIApplicationDelegate {
     OBJC_CLASS(LinkInterceptor)
 public:
-    static RefPtr<LinkInterceptor> create(CallLog& log, std::string name)
+    static Ref<LinkInterceptor> create(CallLog& log, std::string name)
     {
         return adoptRef(new LinkInterceptor(log, std::move(name)));
     }
@@ -33,14 +35,13 @@ public:
 
     bool application_openURL_options(UIApplication* application, NSURL* url, NSDictionary* options) override
     {
-        m_log.push_back({ m_name, std::string(openURL), application, url, options, isMainThread() });
+        m_log.push_back({ m_name, openURL, application, url, options, isMainThread() });
         return answer;
     }
     bool application_continueUserActivity_restorationHandler(UIApplication* application,
         NSUserActivity* activity, UIUserActivityRestorationHandler* handler) override
     {
-        m_log.push_back(
-            { m_name, std::string(continueActivity), application, activity, handler, isMainThread() });
+        m_log.push_back({ m_name, continueActivity, application, activity, handler, isMainThread() });
         return answer;
     }
 
@@ -59,7 +60,7 @@ OBJC_DEFINE_CLASS(LinkInterceptor, UIApplicationDelegate)
 class PushInterceptor final : public UIApplicationDelegate {
     OBJC_CLASS(PushInterceptor)
 public:
-    static RefPtr<PushInterceptor> create(CallLog& log, std::string name)
+    static Ref<PushInterceptor> create(CallLog& log, std::string name)
     {
         return adoptRef(new PushInterceptor(log, std::move(name)));
     }
@@ -69,19 +70,17 @@ public:
     void application_didRegisterForRemoteNotificationsWithDeviceToken(
         UIApplication* application, NSData* token) override
     {
-        m_log.push_back({ m_name, std::string(deviceToken), application, token, nullptr, isMainThread() });
+        m_log.push_back({ m_name, deviceToken, application, token, nullptr, isMainThread() });
     }
     void application_didFailToRegisterForRemoteNotificationsWithError(
         UIApplication* application, NSError* error) override
     {
-        m_log.push_back(
-            { m_name, std::string(registrationError), application, error, nullptr, isMainThread() });
+        m_log.push_back({ m_name, registrationError, application, error, nullptr, isMainThread() });
     }
     void application_didReceiveRemoteNotification_fetchCompletionHandler(UIApplication* application,
         NSDictionary* userInfo, UIBackgroundFetchCompletionHandler* handler) override
     {
-        m_log.push_back(
-            { m_name, std::string(remoteNotification), application, userInfo, handler, isMainThread() });
+        m_log.push_back({ m_name, remoteNotification, application, userInfo, handler, isMainThread() });
         if (fetchResponse)
             fetchResponse(handler);
     }
@@ -151,7 +150,9 @@ TEST_F(AppDelegateProxyTest, StandsInFrontOfTheDelegateForLinksAndRemoteNotifica
     for (auto selector : { openURL, continueActivity, deviceToken, registrationError, remoteNotification })
         EXPECT_TRUE(proxy->respondsToSelector(selector)) << selector;
     for (std::string_view selector :
-        { "application:didFinishLaunchingWithOptions:", "applicationWillTerminate:", "window" })
+        { objc::selector<&UIApplicationDelegate::application_didFinishLaunchingWithOptions>,
+            objc::selector<&UIApplicationDelegate::applicationWillTerminate>,
+            objc::selector<&UIApplicationDelegate::window> })
         EXPECT_FALSE(proxy->respondsToSelector(selector)) << selector;
 
     AppDelegateProxy::install(application.get());
@@ -161,9 +162,9 @@ TEST_F(AppDelegateProxyTest, StandsInFrontOfTheDelegateForLinksAndRemoteNotifica
 
 TEST_F(AppDelegateProxyTest, LinksReachTheInterceptorsThenTheDelegateWithTheSameArguments)
 {
-    proxy->registerInterceptor(LinkInterceptor::create(log, "first").get());
-    proxy->registerInterceptor(LinkInterceptor::create(log, "second").get());
-    proxy->registerInterceptor(PushInterceptor::create(log, "push").get());
+    proxy->registerInterceptor(LinkInterceptor::create(log, "first").ptr());
+    proxy->registerInterceptor(LinkInterceptor::create(log, "second").ptr());
+    proxy->registerInterceptor(PushInterceptor::create(log, "push").ptr());
     auto url = NSURL::URLWithString("tolmaren://items/7");
     auto options = NSDictionary::create(
         { { "UIApplicationOpenURLOptionsSourceApplicationKey", NSString::create("x") } });
@@ -171,11 +172,11 @@ TEST_F(AppDelegateProxyTest, LinksReachTheInterceptorsThenTheDelegateWithTheSame
         std::string(NSUserActivityTypeBrowsingWeb), NSURL::URLWithString("https://tolmaren.example/a"));
     auto restorationHandler = UIUserActivityRestorationHandler::create([](NSArray*) {});
 
-    EXPECT_TRUE(proxy->application_openURL_options(application.get(), url.get(), options.get()));
+    EXPECT_TRUE(proxy->application_openURL_options(application.get(), url.get(), options.ptr()));
     EXPECT_TRUE(proxy->application_continueUserActivity_restorationHandler(
-        application.get(), activity.get(), restorationHandler.get()));
+        application.get(), activity.ptr(), restorationHandler.ptr()));
     EXPECT_TRUE(proxy->application_continueUserActivity_restorationHandler(
-        application.get(), activity.get(), nullptr));
+        application.get(), activity.ptr(), nullptr));
     EXPECT_TRUE(proxy->application_openURL_options(nullptr, url.get(), nullptr));
 
     ASSERT_EQ(log.size(), 12u);
@@ -185,9 +186,9 @@ TEST_F(AppDelegateProxyTest, LinksReachTheInterceptorsThenTheDelegateWithTheSame
         objc::Object* argument;
         objc::Object* companion;
     } expectations[] = {
-        { openURL, application.get(), url.get(), options.get() },
-        { continueActivity, application.get(), activity.get(), restorationHandler.get() },
-        { continueActivity, application.get(), activity.get(), nullptr },
+        { openURL, application.get(), url.get(), options.ptr() },
+        { continueActivity, application.get(), activity.ptr(), restorationHandler.ptr() },
+        { continueActivity, application.get(), activity.ptr(), nullptr },
         { openURL, nullptr, url.get(), nullptr },
     };
     for (size_t i = 0; i < std::size(expectations); ++i) {
@@ -209,8 +210,8 @@ TEST_F(AppDelegateProxyTest, LinkAnswerIsTheLogicalOrOfEveryAnswer)
 {
     auto first = LinkInterceptor::create(log, "first");
     auto second = LinkInterceptor::create(log, "second");
-    proxy->registerInterceptor(first.get());
-    proxy->registerInterceptor(second.get());
+    proxy->registerInterceptor(first.ptr());
+    proxy->registerInterceptor(second.ptr());
     auto url = NSURL::URLWithString("https://tolmaren.example/a");
     auto activity = NSUserActivity::create("org.tolmaren.app.browsing", url);
 
@@ -234,7 +235,7 @@ TEST_F(AppDelegateProxyTest, LinkAnswerIsTheLogicalOrOfEveryAnswer)
         log.clear();
         EXPECT_EQ(proxy->application_openURL_options(application.get(), url.get(), nullptr), c.expected);
         EXPECT_EQ(proxy->application_continueUserActivity_restorationHandler(
-                      application.get(), activity.get(), nullptr),
+                      application.get(), activity.ptr(), nullptr),
             c.expected);
         EXPECT_EQ(log.size(), c.delegate ? 6u : 4u);
     }
@@ -242,18 +243,18 @@ TEST_F(AppDelegateProxyTest, LinkAnswerIsTheLogicalOrOfEveryAnswer)
 
 TEST_F(AppDelegateProxyTest, RegistrationOutcomesReachTheInterceptorsThenTheDelegate)
 {
-    proxy->registerInterceptor(PushInterceptor::create(log, "push").get());
-    proxy->registerInterceptor(LinkInterceptor::create(log, "links").get());
+    proxy->registerInterceptor(PushInterceptor::create(log, "push").ptr());
+    proxy->registerInterceptor(LinkInterceptor::create(log, "links").ptr());
     auto token = NSData::create({ 0x00, 0x0f, 0xa0 });
     auto error = NSError::create("NSCocoaErrorDomain", 3000);
 
-    proxy->application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.get());
-    proxy->application_didFailToRegisterForRemoteNotificationsWithError(application.get(), error.get());
+    proxy->application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.ptr());
+    proxy->application_didFailToRegisterForRemoteNotificationsWithError(application.get(), error.ptr());
 
     ASSERT_THAT(participantsOf(log), ElementsAre("push", "delegate", "push", "delegate"));
     for (size_t i = 0; i < log.size(); ++i) {
         EXPECT_EQ(log[i].selector, i < 2 ? deviceToken : registrationError);
-        EXPECT_EQ(log[i].argument.get(), i < 2 ? static_cast<objc::Object*>(token.get()) : error.get());
+        EXPECT_EQ(log[i].argument.get(), i < 2 ? static_cast<objc::Object*>(token.ptr()) : error.ptr());
         EXPECT_EQ(log[i].application, application.get());
     }
 }
@@ -261,13 +262,13 @@ TEST_F(AppDelegateProxyTest, RegistrationOutcomesReachTheInterceptorsThenTheDele
 TEST_F(AppDelegateProxyTest, RegisteringTwiceCallsOnceAndUnregisteringStopsTheCalls)
 {
     auto interceptor = PushInterceptor::create(log, "push");
-    proxy->registerInterceptor(interceptor.get());
-    proxy->registerInterceptor(interceptor.get());
+    proxy->registerInterceptor(interceptor.ptr());
+    proxy->registerInterceptor(interceptor.ptr());
     auto token = NSData::create({ 1 });
 
-    proxy->application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.get());
-    proxy->unregisterInterceptor(interceptor.get());
-    proxy->application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.get());
+    proxy->application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.ptr());
+    proxy->unregisterInterceptor(interceptor.ptr());
+    proxy->application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.ptr());
 
     EXPECT_THAT(participantsOf(log), ElementsAre("push", "delegate", "delegate"));
 }
@@ -278,10 +279,10 @@ TEST_F(AppDelegateProxyTest, SharedFetchHandlerAnswersTheSystemOnceAfterEveryPar
     atOnce->fetchResponse = answerAtOnce(UIBackgroundFetchResult::NoData);
     auto twice = PushInterceptor::create(log, "twice");
     twice->fetchResponse = answerAtOnce(UIBackgroundFetchResult::Failed, 2);
-    proxy->registerInterceptor(atOnce.get());
-    proxy->registerInterceptor(twice.get());
+    proxy->registerInterceptor(atOnce.ptr());
+    proxy->registerInterceptor(twice.ptr());
     // Answers no remote notification, so it owes no answer.
-    proxy->registerInterceptor(LinkInterceptor::create(log, "links").get());
+    proxy->registerInterceptor(LinkInterceptor::create(log, "links").ptr());
     SystemFetchHandler system;
 
     deliver(system);
@@ -307,7 +308,7 @@ TEST_F(AppDelegateProxyTest, SharedFetchHandlerAnswersTheSystemOnceAfterEveryPar
 TEST_F(AppDelegateProxyTest, CombinedFetchResultPrefersNewDataThenFailed)
 {
     auto interceptor = PushInterceptor::create(log, "push");
-    proxy->registerInterceptor(interceptor.get());
+    proxy->registerInterceptor(interceptor.ptr());
     using enum UIBackgroundFetchResult;
     struct Case {
         UIBackgroundFetchResult interceptor;
@@ -334,7 +335,7 @@ TEST_F(AppDelegateProxyTest, CombinedFetchResultPrefersNewDataThenFailed)
 TEST_F(AppDelegateProxyTest, WithNobodyToAskTheSystemHearsNoDataAtOnce)
 {
     application->setDelegate(nullptr);
-    proxy->registerInterceptor(LinkInterceptor::create(log, "links").get());
+    proxy->registerInterceptor(LinkInterceptor::create(log, "links").ptr());
     SystemFetchHandler system;
 
     deliver(system);

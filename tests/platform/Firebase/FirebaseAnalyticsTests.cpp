@@ -25,9 +25,9 @@ TEST(FirebaseAnalytics, RecordsEveryLinkAndAnswersNo)
     EXPECT_FALSE(analytics->application_openURL_options(
         nullptr, NSURL::URLWithString("tolmaren://items/1").get(), nullptr));
     EXPECT_FALSE(analytics->application_continueUserActivity_restorationHandler(
-        nullptr, universalLink.get(), restorationHandler.get()));
+        nullptr, universalLink.ptr(), restorationHandler.ptr()));
     EXPECT_FALSE(analytics->application_continueUserActivity_restorationHandler(
-        nullptr, handoff.get(), restorationHandler.get()));
+        nullptr, handoff.ptr(), restorationHandler.ptr()));
 
     EXPECT_THAT(analytics->recordedLinks(), ElementsAre("tolmaren://items/1", "https://tolmaren.example/a"));
     EXPECT_FALSE(restorationHandlerCalled);
@@ -38,7 +38,7 @@ TEST(FirebaseAnalytics, DeferredDeepLinkIsOpenedFromTheMainQueueWithOnlyItsTimeS
     FixtureApp app;
     CallLog log;
     auto delegate = RecordingAppDelegate::create(log);
-    auto application = createApplication(delegate.get());
+    auto application = createApplication(delegate.ptr());
     FirebaseApp::configure();
     auto* analytics = FirebaseAnalytics::analytics();
 
@@ -51,7 +51,7 @@ TEST(FirebaseAnalytics, DeferredDeepLinkIsOpenedFromTheMainQueueWithOnlyItsTimeS
 
     ASSERT_EQ(log.size(), 2u);
     for (auto& call : log) {
-        EXPECT_EQ(call.selector, "application:openURL:options:");
+        EXPECT_EQ(call.selector, objc::selector<&UIApplicationDelegate::application_openURL_options>);
         EXPECT_EQ(call.application, application.get());
         EXPECT_TRUE(call.onMainThread);
     }

@@ -21,7 +21,7 @@ namespace {
 class RecordingCenterDelegate final : public UNUserNotificationCenterDelegate {
     OBJC_CLASS(RecordingCenterDelegate)
 public:
-    static RefPtr<RecordingCenterDelegate> create(CallLog& log)
+    static Ref<RecordingCenterDelegate> create(CallLog& log)
     {
         return adoptRef(new RecordingCenterDelegate(log));
     }
@@ -31,8 +31,9 @@ public:
         UNNotificationResponseHandler* handler) override
     {
         m_log.push_back({ "center delegate",
-            "userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:", nullptr, response,
-            handler, isMainThread() });
+            objc::selector<&UNUserNotificationCenterDelegate::
+                               userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler>,
+            nullptr, response, handler, isMainThread() });
         handler->call();
     }
 
@@ -53,8 +54,8 @@ void respondToNotification(RefPtr<NSDictionary> userInfo)
     auto notification = UNNotification::create("notification", NSDate::now(), std::move(content));
     auto response
         = UNNotificationResponse::create(notification, std::string(UNNotificationDefaultActionIdentifier));
-    UNUserNotificationCenter::currentNotificationCenter()->receiveResponse(
-        response.get(), UNNotificationResponseHandler::create([] {}).get());
+    UNUserNotificationCenter::currentNotificationCenter().receiveResponse(
+        response.ptr(), UNNotificationResponseHandler::create([] {}).ptr());
 }
 
 RefPtr<NSDictionary> messageWithAppLink(std::string link)
@@ -169,9 +170,9 @@ TEST(FirebaseApp, ConfigureMakesTheDefaultAppAndPutsItsPartsInFrontOfTheDelegate
     FixtureApp app;
     CallLog log;
     auto delegate = RecordingAppDelegate::create(log);
-    auto application = createApplication(delegate.get());
+    auto application = createApplication(delegate.ptr());
     auto centerDelegate = RecordingCenterDelegate::create(log);
-    UNUserNotificationCenter::currentNotificationCenter()->setDelegate(centerDelegate.get());
+    UNUserNotificationCenter::currentNotificationCenter().setDelegate(centerDelegate.ptr());
 
     CapturedLog systemLog;
     FirebaseApp::configure();
@@ -188,8 +189,8 @@ TEST(FirebaseApp, ConfigureMakesTheDefaultAppAndPutsItsPartsInFrontOfTheDelegate
 
     auto* target = application->delegateForCallbacks();
     auto token = NSData::create({ 0xab, 0xcd });
-    target->application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.get());
-    EXPECT_EQ(FirebaseMessaging::messaging()->APNSToken(), token.get());
+    target->application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.ptr());
+    EXPECT_EQ(FirebaseMessaging::messaging()->APNSToken(), token.ptr());
 
     auto url = NSURL::URLWithString("tolmaren://items/1");
     EXPECT_TRUE(target->application_openURL_options(application.get(), url.get(), nullptr));
@@ -198,7 +199,8 @@ TEST(FirebaseApp, ConfigureMakesTheDefaultAppAndPutsItsPartsInFrontOfTheDelegate
     log.clear();
     respondToNotification(messageWithAppLink("https://tolmaren.example/offers/3"));
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].selector, "application:continueUserActivity:restorationHandler:");
+    EXPECT_EQ(log[0].selector,
+        objc::selector<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>);
     EXPECT_EQ(dynamic_cast<NSUserActivity*>(log[0].argument.get())->webpageURL()->absoluteString(),
         "https://tolmaren.example/offers/3");
     EXPECT_EQ(log[1].participant, "center delegate");
@@ -209,15 +211,15 @@ TEST(FirebaseApp, InfoPlistCanSwitchTheAppDelegateProxyOff)
     FixtureApp app("<key>FirebaseAppDelegateProxyEnabled</key><false/>\n");
     CallLog log;
     auto delegate = RecordingAppDelegate::create(log);
-    auto application = createApplication(delegate.get());
+    auto application = createApplication(delegate.ptr());
     auto centerDelegate = RecordingCenterDelegate::create(log);
-    UNUserNotificationCenter::currentNotificationCenter()->setDelegate(centerDelegate.get());
+    UNUserNotificationCenter::currentNotificationCenter().setDelegate(centerDelegate.ptr());
 
     FirebaseApp::configure();
 
     EXPECT_TRUE(FirebaseMessaging::messaging());
     EXPECT_FALSE(AppDelegateProxy::shared());
-    EXPECT_EQ(application->delegateForCallbacks(), delegate.get());
+    EXPECT_EQ(application->delegateForCallbacks(), delegate.ptr());
     respondToNotification(messageWithAppLink("https://tolmaren.example/offers/3"));
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].participant, "center delegate");

@@ -20,7 +20,7 @@ protected:
     std::vector<std::string> openedURLs()
     {
         std::vector<std::string> urls;
-        for (auto& call : callsOf(log, "application:openURL:options:")) {
+        for (auto& call : callsOf(log, objc::selector<&UIApplicationDelegate::application_openURL_options>)) {
             urls.push_back(dynamic_cast<NSURL*>(call.argument.get())->absoluteString());
             auto* options = dynamic_cast<NSDictionary*>(call.companion.get());
             EXPECT_TRUE(options && !options->count()) << "the options must be empty, not nil";

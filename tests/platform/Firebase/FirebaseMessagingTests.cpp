@@ -19,7 +19,7 @@ namespace {
 
 class RecordingMessagingDelegate final : public FirebaseMessagingDelegate {
 public:
-    static RefPtr<RecordingMessagingDelegate> create() { return adoptRef(new RecordingMessagingDelegate); }
+    static Ref<RecordingMessagingDelegate> create() { return adoptRef(new RecordingMessagingDelegate); }
 
     void messaging_didReceiveRegistrationToken(
         FirebaseMessaging*, const std::string& registrationToken) override
@@ -44,25 +44,25 @@ RefPtr<NSDictionary> message(std::initializer_list<std::pair<std::string_view, s
 TEST(FirebaseMessaging, EqualDeviceTokenChangesNothingAndANewOneTellsTheDelegate)
 {
     auto messaging = FirebaseMessaging::create();
-    auto delegate = RecordingMessagingDelegate::create();
+    RefPtr<RecordingMessagingDelegate> delegate = RecordingMessagingDelegate::create();
     messaging->setDelegate(delegate.get());
 
-    messaging->setAPNSToken(NSData::create({ 0x01, 0x02, 0x03 }).get());
+    messaging->setAPNSToken(NSData::create({ 0x01, 0x02, 0x03 }).ptr());
     auto first = messaging->registrationToken();
-    messaging->setAPNSToken(NSData::create({ 0x01, 0x02, 0x03 }).get());
+    messaging->setAPNSToken(NSData::create({ 0x01, 0x02, 0x03 }).ptr());
     auto replacement = NSData::create({ 0x01, 0x02, 0x04 });
-    messaging->setAPNSToken(replacement.get());
+    messaging->setAPNSToken(replacement.ptr());
 
     EXPECT_THAT(first, MatchesRegex("[0-9a-f]+"));
     ASSERT_EQ(delegate->tokens.size(), 2u);
     EXPECT_EQ(delegate->tokens[0], first);
     EXPECT_NE(delegate->tokens[1], first);
     EXPECT_EQ(messaging->registrationToken(), delegate->tokens[1]);
-    EXPECT_EQ(messaging->APNSToken(), replacement.get());
+    EXPECT_EQ(messaging->APNSToken(), replacement.ptr());
 
     delegate = nullptr;
     EXPECT_FALSE(messaging->delegate()) << "the messaging part must not keep its delegate alive";
-    messaging->setAPNSToken(NSData::create({}).get());
+    messaging->setAPNSToken(NSData::create({}).ptr());
 }
 
 TEST(FirebaseMessaging, RegistrationFailureIsLoggedAsAnErrorWithItsDescription)
@@ -73,7 +73,7 @@ TEST(FirebaseMessaging, RegistrationFailureIsLoggedAsAnErrorWithItsDescription)
             { { std::string(NSError::localizedDescriptionKey), NSString::create("no valid entitlement") } }));
 
     CapturedLog systemLog;
-    messaging->application_didFailToRegisterForRemoteNotificationsWithError(nullptr, error.get());
+    messaging->application_didFailToRegisterForRemoteNotificationsWithError(nullptr, error.ptr());
     auto log = systemLog.text();
 
     EXPECT_THAT(log, HasSubstr("error"));
@@ -84,7 +84,7 @@ TEST(FirebaseMessaging, RemoteNotificationIsAnsweredAtOnceWithNoDataAndOpensNoth
 {
     CallLog log;
     auto delegate = RecordingAppDelegate::create(log);
-    auto application = createApplication(delegate.get());
+    auto application = createApplication(delegate.ptr());
     auto messaging = FirebaseMessaging::create();
     std::vector<UIBackgroundFetchResult> results;
     auto handler = UIBackgroundFetchCompletionHandler::create(
@@ -94,7 +94,7 @@ TEST(FirebaseMessaging, RemoteNotificationIsAnsweredAtOnceWithNoDataAndOpensNoth
         message({ { FirebaseMessaging::messageIDKey, "1" },
                     { FirebaseMessaging::appLinkKey, "https://tolmaren.example/a" } })
             .get(),
-        handler.get());
+        handler.ptr());
 
     EXPECT_THAT(results, ElementsAre(UIBackgroundFetchResult::NoData));
     DispatchQueue::main().runUntilAllIdle();
@@ -105,7 +105,7 @@ TEST(FirebaseMessaging, RemoteNotificationIsAnsweredAtOnceWithNoDataAndOpensNoth
 class CompletingCentreDelegate final : public UNUserNotificationCenterDelegate {
     OBJC_CLASS(CompletingCentreDelegate)
 public:
-    static RefPtr<CompletingCentreDelegate> create() { return adoptRef(new CompletingCentreDelegate); }
+    static Ref<CompletingCentreDelegate> create() { return adoptRef(new CompletingCentreDelegate); }
 
     void userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler(
         UNUserNotificationCenter*, UNNotificationResponse*, UNNotificationResponseHandler* handler) override
@@ -139,7 +139,8 @@ TEST_F(FirebaseMessagingAppLinkTest, LinkOfAMessageTheUserOpenedIsContinuedAsWeb
 
     ASSERT_EQ(log.size(), 1u);
     auto& call = log[0];
-    EXPECT_EQ(call.selector, "application:continueUserActivity:restorationHandler:");
+    EXPECT_EQ(call.selector,
+        objc::selector<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>);
     EXPECT_EQ(call.application, application.get());
     auto* activity = dynamic_cast<NSUserActivity*>(call.argument.get());
     ASSERT_TRUE(activity);
@@ -196,15 +197,16 @@ TEST_F(FirebaseMessagingAppLinkTest, LinkHandledOnAnotherThreadIsDeliveredOnTheM
     DispatchQueue::main().runUntilAllIdle();
 
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].selector, "application:continueUserActivity:restorationHandler:");
+    EXPECT_EQ(log[0].selector,
+        objc::selector<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>);
     EXPECT_TRUE(log[0].onMainThread);
 }
 
 TEST_F(FirebaseMessagingAppLinkTest, OnlyAMessagingServiceMessageTheUserOpenedOpensItsLink)
 {
     auto centreDelegate = CompletingCentreDelegate::create();
-    auto centre = UNUserNotificationCenter::currentNotificationCenter();
-    centre->setDelegate(centreDelegate.get());
+    auto& centre = UNUserNotificationCenter::currentNotificationCenter();
+    centre.setDelegate(centreDelegate.ptr());
     struct Case {
         std::string_view name;
         RefPtr<NSDictionary> userInfo;
@@ -229,10 +231,13 @@ TEST_F(FirebaseMessagingAppLinkTest, OnlyAMessagingServiceMessageTheUserOpenedOp
         UNNotificationContent content;
         content.userInfo = c.userInfo;
         auto notification = UNNotification::create("n", NSDate::now(), std::move(content));
-        centre->receiveResponse(UNNotificationResponse::create(notification, std::string(c.action)).get(),
-            UNNotificationResponseHandler::create([] {}).get());
+        centre.receiveResponse(UNNotificationResponse::create(notification, std::string(c.action)).ptr(),
+            UNNotificationResponseHandler::create([] {}).ptr());
         DispatchQueue::main().runUntilAllIdle();
-        EXPECT_EQ(callsOf(log, "application:continueUserActivity:restorationHandler:").size(),
+        EXPECT_EQ(
+            callsOf(log,
+                objc::selector<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>)
+                .size(),
             c.opensLink ? 1u : 0u);
     }
 }

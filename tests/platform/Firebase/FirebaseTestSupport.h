@@ -49,7 +49,7 @@ public:
         if (configuration)
             write("FirebaseConfiguration.plist", *configuration);
         setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
-        NSBundle::setMainBundlePath(path().string());
+        NSBundle::setMainBundlePathForTesting(path().string());
     }
 
     std::filesystem::path dataHome() const { return path() / "data-home"; }
@@ -59,7 +59,7 @@ public:
 // arguments, strongly held so that a test can look at them afterwards.
 struct DelegateCall {
     std::string participant;
-    std::string selector;
+    std::string_view selector; // one of the protocol's declared selectors
     UIApplication* application;
     RefPtr<objc::Object> argument; // the URL, user activity, device token, error or user info
     RefPtr<objc::Object> companion; // the options, restoration handler or fetch completion handler
@@ -72,10 +72,7 @@ using CallLog = std::vector<DelegateCall>;
 class RecordingAppDelegate final : public UIResponder, public UIApplicationDelegate {
     OBJC_CLASS(RecordingAppDelegate)
 public:
-    static RefPtr<RecordingAppDelegate> create(CallLog& log)
-    {
-        return adoptRef(new RecordingAppDelegate(&log));
-    }
+    static Ref<RecordingAppDelegate> create(CallLog& log) { return adoptRef(new RecordingAppDelegate(&log)); }
 
     bool linkAnswer { true };
     // What the delegate does with a delivery's fetch handler; by default it keeps it (in the log) and answers
@@ -84,30 +81,36 @@ public:
 
     bool application_openURL_options(UIApplication* application, NSURL* url, NSDictionary* options) override
     {
-        note("application:openURL:options:", application, url, options);
+        note(objc::selector<&UIApplicationDelegate::application_openURL_options>, application, url, options);
         return linkAnswer;
     }
     bool application_continueUserActivity_restorationHandler(UIApplication* application,
         NSUserActivity* activity, UIUserActivityRestorationHandler* handler) override
     {
-        note("application:continueUserActivity:restorationHandler:", application, activity, handler);
+        note(objc::selector<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>,
+            application, activity, handler);
         return linkAnswer;
     }
     void application_didRegisterForRemoteNotificationsWithDeviceToken(
         UIApplication* application, NSData* token) override
     {
-        note("application:didRegisterForRemoteNotificationsWithDeviceToken:", application, token, nullptr);
+        note(objc::selector<
+                 &UIApplicationDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken>,
+            application, token, nullptr);
     }
     void application_didFailToRegisterForRemoteNotificationsWithError(
         UIApplication* application, NSError* error) override
     {
-        note("application:didFailToRegisterForRemoteNotificationsWithError:", application, error, nullptr);
+        note(objc::selector<
+                 &UIApplicationDelegate::application_didFailToRegisterForRemoteNotificationsWithError>,
+            application, error, nullptr);
     }
     void application_didReceiveRemoteNotification_fetchCompletionHandler(UIApplication* application,
         NSDictionary* userInfo, UIBackgroundFetchCompletionHandler* handler) override
     {
-        note("application:didReceiveRemoteNotification:fetchCompletionHandler:", application, userInfo,
-            handler);
+        note(objc::selector<
+                 &UIApplicationDelegate::application_didReceiveRemoteNotification_fetchCompletionHandler>,
+            application, userInfo, handler);
         if (fetchResponse)
             fetchResponse(handler);
     }
@@ -117,11 +120,10 @@ private:
         : m_log(log)
     {
     }
-    void note(
-        std::string selector, UIApplication* application, objc::Object* argument, objc::Object* companion)
+    void note(std::string_view selector, UIApplication* application, objc::Object* argument,
+        objc::Object* companion)
     {
-        m_log->push_back(
-            { "delegate", std::move(selector), application, argument, companion, isMainThread() });
+        m_log->push_back({ "delegate", selector, application, argument, companion, isMainThread() });
     }
 
     CallLog* m_log;

@@ -1,6 +1,7 @@
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/IdlePatience.h"
 #include "Foundation/NSArray.h"
+#include "Foundation/NSBundle.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSDictionary.h"
 #include "Foundation/NSJSONSerialization.h"
@@ -11,6 +12,7 @@
 #include "Foundation/NSURL.h"
 #include "Foundation/NestingDepth.h"
 #include "Foundation/StandardOutput.h"
+#include "support/TemporaryFolder.h"
 
 #include <fstream>
 
@@ -241,12 +243,37 @@ TEST(NSJSONSerialization, ConvertsBothWaysKeepingTypes)
     auto object = NSJSONSerialization::objectWithJSON(json);
     auto dictionary = dynamicDowncast<NSDictionary>(object);
     ASSERT_TRUE(dictionary);
-    EXPECT_EQ(dictionary->objectForKey("n"), NSNull::null());
+    EXPECT_EQ(dictionary->objectForKey("n"), &NSNull::null());
     EXPECT_EQ(NSJSONSerialization::JSONWithObject(object.get()), json);
 
-    EXPECT_EQ(NSJSONSerialization::JSONWithObject(NSData::create({ 0x00, 0x0f, 0xff }).get()), "000fff");
+    EXPECT_EQ(NSJSONSerialization::JSONWithObject(NSData::create({ 0x00, 0x0f, 0xff }).ptr()), "000fff");
     EXPECT_EQ(
         NSJSONSerialization::JSONWithObject(NSURL::URLWithString("tolmaren://x").get()), "tolmaren://x");
+}
+
+TEST(NSBundle, ReadsAnInfoPlistSwitchOnlyFromABoolean)
+{
+    TemporaryFolder app;
+    app.write("Info.plist",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>On</key><true/><key>Off</key><false/>"
+        "<key>Text</key><string>NO</string><key>Number</key><integer>0</integer>"
+        "</dict></plist>\n");
+    auto bundle = NSBundle::bundleWithPath(app.path().string());
+    struct Case {
+        const char* key;
+        bool whenAbsent;
+        bool expected;
+    } cases[] = {
+        { "On", false, true },
+        { "Off", true, false },
+        { "Text", true, true },
+        { "Number", true, true },
+        { "Missing", true, true },
+        { "Missing", false, false },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(bundle->boolForInfoDictionaryKey(c.key, c.whenAbsent), c.expected) << c.key;
 }
 
 TEST(DispatchQueue, RunsTasksInOrderOnItsOwnThreadAndReportsIdleness)

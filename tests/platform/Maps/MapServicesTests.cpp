@@ -20,7 +20,7 @@ TEST(MapServices, KeepsTheFirstKeyAndRefusesLaterOnesWithAWarningThatNeverShowsA
     EXPECT_THAT(log, HasSubstr("only once"));
     EXPECT_THAT(log, Not(HasSubstr("key-that")));
     EXPECT_TRUE(MapServices::hasAPIKey());
-    EXPECT_TRUE(MapView::create());
+    EXPECT_NO_THROW(MapView::create());
 }
 
 TEST(MapServices, RefusesAnEmptyKeySoThatTheFirstMapViewRaises)

@@ -34,11 +34,11 @@ TEST(DeepLinkManager, OpenedURLsOfAnySchemeReachTheScriptOncePerOpening)
     script.listen("DeepLinkManager", { "url" });
 
     EXPECT_TRUE(openURL("tolmaren://item/42?ref=mail#top"));
-    EXPECT_TRUE(openURL("https://links.tolmaren.app/a%20b", NSDictionary::create().get()));
+    EXPECT_TRUE(openURL("https://links.tolmaren.app/a%20b", NSDictionary::create().ptr()));
     EXPECT_TRUE(openURL("https://links.tolmaren.app/a%20b",
         NSDictionary::create(
             { { "UIApplicationOpenURLOptionsSourceApplicationKey", NSString::create("com.example") } })
-            .get()));
+            .ptr()));
 
     EXPECT_THAT(script.takeLines(),
         ElementsAre(linkEvent("tolmaren://item/42?ref=mail#top"),
@@ -59,16 +59,16 @@ TEST(DeepLinkManager, OnlyWebBrowsingActivitiesCarryALinkAndTheRestorationHandle
     };
     const Case cases[] = {
         { std::string(NSUserActivityTypeBrowsingWeb), url("https://links.tolmaren.app/item/7"),
-            restorationHandler.get() },
+            restorationHandler.ptr() },
         { std::string(NSUserActivityTypeBrowsingWeb), url("https://links.tolmaren.app/item/8"), nullptr },
-        { std::string(NSUserActivityTypeBrowsingWeb), nullptr, restorationHandler.get() },
-        { "com.tolmaren.handoff", url("https://links.tolmaren.app/item/9"), restorationHandler.get() },
+        { std::string(NSUserActivityTypeBrowsingWeb), nullptr, restorationHandler.ptr() },
+        { "com.tolmaren.handoff", url("https://links.tolmaren.app/item/9"), restorationHandler.ptr() },
         { "com.apple.corespotlightitem", nullptr, nullptr },
     };
     for (const auto& [type, webpageURL, handler] : cases) {
         auto activity = NSUserActivity::create(type, webpageURL);
         EXPECT_TRUE(DeepLinkManager::application_continueUserActivity_restorationHandler(
-            nullptr, activity.get(), handler))
+            nullptr, activity.ptr(), handler))
             << type;
     }
 

@@ -27,14 +27,14 @@ protected:
     bool openURL(std::string_view url)
     {
         return application->delegateForCallbacks()->application_openURL_options(
-            application.get(), NSURL::URLWithString(url).get(), NSDictionary::create().get());
+            application.get(), NSURL::URLWithString(url).get(), NSDictionary::create().ptr());
     }
 
     bool continueActivity(std::string type, std::string_view url)
     {
         auto activity = NSUserActivity::create(std::move(type), NSURL::URLWithString(url));
         return application->delegateForCallbacks()->application_continueUserActivity_restorationHandler(
-            application.get(), activity.get(), restorationHandler.get());
+            application.get(), activity.ptr(), restorationHandler.get());
     }
 
     FixtureApp appFolder { "<key>FirebaseDynamicLinksCustomScheme</key><string>tolmarenlinks</string>\n" };

@@ -122,7 +122,7 @@ protected:
         std::vector<UNNotificationPresentationOptions> answers;
         auto handler = UNNotificationPresentationHandler::create(
             [&](UNNotificationPresentationOptions options) { answers.push_back(options); });
-        center->presentNotification(UNNotification::create("n", NSDate::now(), content).get(), handler.get());
+        center->presentNotification(UNNotification::create("n", NSDate::now(), content).ptr(), handler.ptr());
         return answers;
     }
 
@@ -136,14 +136,14 @@ protected:
         auto notification = UNNotification::create("n", NSDate::now(), content);
         center->receiveResponse(
             UNNotificationResponse::create(notification, std::string(UNNotificationDefaultActionIdentifier))
-                .get(),
-            handler.get());
+                .ptr(),
+            handler.ptr());
         return completions;
     }
 
     FixtureApp appFolder;
     RefPtr<UIApplication> application = UIApplication::createSharedApplication();
-    RefPtr<UNUserNotificationCenter> center = UNUserNotificationCenter::currentNotificationCenter();
+    UNUserNotificationCenter* center = &UNUserNotificationCenter::currentNotificationCenter();
     int registrations { 0 };
     ScriptedBridge script;
 };
@@ -223,7 +223,7 @@ TEST_F(MessagingModuleTest, TellsAHeadlessRootViewWhetherTheAppIsInTheBackground
     auto controller = UIViewController::create();
     controller->setView(rootView.get());
     auto window = UIWindow::initWithFrame({});
-    window->setRootViewController(controller.get());
+    window->setRootViewController(controller.ptr());
     auto appDelegate = WindowedAppDelegate::create(window);
     application->setDelegate(appDelegate.get());
     EXPECT_THAT(script.takeLines(),
@@ -245,7 +245,7 @@ TEST_F(MessagingModuleTest, RegisterRequestsAreAnsweredByTheNextOutcomeThroughTh
     ASSERT_EQ(registrations, 1);
 
     proxy->application_didFailToRegisterForRemoteNotificationsWithError(
-        application.get(), NSError::create("domain", 1).get());
+        application.get(), NSError::create("domain", 1).ptr());
     script.call("MessagingModule", "registerForRemoteNotifications", json::array(), true);
     EXPECT_THAT(script.takeLines(), IsEmpty());
     EXPECT_EQ(registrations, 2);
@@ -253,14 +253,14 @@ TEST_F(MessagingModuleTest, RegisterRequestsAreAnsweredByTheNextOutcomeThroughTh
     proxy->application_didFailToRegisterForRemoteNotificationsWithError(application.get(),
         NSError::create("NSCocoaErrorDomain", 3000,
             dictionary({ { std::string(NSError::localizedDescriptionKey), "no entitlement" } }))
-            .get());
+            .ptr());
     EXPECT_THAT(script.takeLines(),
         ElementsAre(json { { "answer", { { "registered", false }, { "error", "no entitlement" } } } }));
 
     script.call("MessagingModule", "registerForRemoteNotifications", json::array(), true);
     application->setRegisteredForRemoteNotifications(true);
     proxy->application_didRegisterForRemoteNotificationsWithDeviceToken(
-        application.get(), NSData::create({ 1, 2, 3 }).get());
+        application.get(), NSData::create({ 1, 2, 3 }).ptr());
     EXPECT_THAT(script.takeLines(), ElementsAre(json { { "answer", { { "registered", true } } } }));
 
     script.call("MessagingModule", "registerForRemoteNotifications", json::array(), true);
@@ -279,7 +279,7 @@ TEST_F(MessagingModuleTest, AsAnInterceptorItAnnouncesMessagesAndAnswersItsShare
         auto handler = UIBackgroundFetchCompletionHandler::create(
             [&](UIBackgroundFetchResult result) { results.push_back(result); });
         application->delegateForCallbacks()->application_didReceiveRemoteNotification_fetchCompletionHandler(
-            application.get(), dictionary(payload).get(), handler.get());
+            application.get(), dictionary(payload).get(), handler.ptr());
         EXPECT_THAT(results, ElementsAre(UIBackgroundFetchResult::NoData));
     }
     EXPECT_THAT(script.takeLines(), ElementsAre(event("message", message)));
@@ -292,7 +292,7 @@ TEST_F(MessagingModuleTest, HandsTheDeviceTokenToTheMessagingPartAndAnnouncesIts
     script.listen("MessagingModule", { "tokenRefresh" });
     auto token = NSData::create({ 0xde, 0xad, 0xbe, 0xef });
 
-    module().application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.get());
+    module().application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.ptr());
 
     auto* messaging = FirebaseMessaging::messaging();
     ASSERT_TRUE(messaging->APNSToken());
@@ -332,7 +332,7 @@ TEST_P(MessagingModuleLaunchRegistration, FollowsTheSettingAndAsksAgainForABackg
     ScriptedBridge script(launchOptions.get());
 
     NSNotificationCenter::defaultCenter().postNotificationName(
-        UIApplicationDidFinishLaunchingNotification, application.get());
+        UIApplicationDidFinishLaunchingNotification, application.ptr());
 
     EXPECT_EQ(registrations, parameters.expectedRegistrations);
 }

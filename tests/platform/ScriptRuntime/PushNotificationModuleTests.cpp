@@ -45,10 +45,10 @@ TEST(PushNotificationModule, DeviceTokensBecomeLowercaseHexadecimalText)
     for (size_t i = 0; i < longToken.size(); ++i)
         longToken[i] = static_cast<uint8_t>(i * 8);
 
-    PushNotificationModule::didRegisterForRemoteNotificationsWithDeviceToken(NSData::create({}).get());
+    PushNotificationModule::didRegisterForRemoteNotificationsWithDeviceToken(NSData::create({}).ptr());
     PushNotificationModule::didRegisterForRemoteNotificationsWithDeviceToken(
-        NSData::create({ 0x00, 0x01, 0x0f, 0x10, 0xab, 0xff }).get());
-    PushNotificationModule::didRegisterForRemoteNotificationsWithDeviceToken(NSData::create(longToken).get());
+        NSData::create({ 0x00, 0x01, 0x0f, 0x10, 0xab, 0xff }).ptr());
+    PushNotificationModule::didRegisterForRemoteNotificationsWithDeviceToken(NSData::create(longToken).ptr());
 
     auto lines = script.takeLines();
     ASSERT_EQ(lines.size(), 3u);
@@ -68,7 +68,7 @@ TEST(PushNotificationModule, RegistrationErrorsCarryDescriptionCodeAndUserInfo)
             { "retry", false },
         }));
 
-    PushNotificationModule::didFailToRegisterForRemoteNotificationsWithError(error.get());
+    PushNotificationModule::didFailToRegisterForRemoteNotificationsWithError(error.ptr());
 
     EXPECT_THAT(script.takeLines(),
         ElementsAre(event("registrationError",
@@ -87,13 +87,13 @@ TEST(PushNotificationModule, NewsWhileNobodyListensIsDroppedAndNotReplayed)
     ScriptedBridge script;
     auto announceEverything = [] {
         PushNotificationModule::didRegisterForRemoteNotificationsWithDeviceToken(
-            NSData::create({ 1, 2 }).get());
+            NSData::create({ 1, 2 }).ptr());
         PushNotificationModule::didFailToRegisterForRemoteNotificationsWithError(
-            NSError::create("domain", 1).get());
+            NSError::create("domain", 1).ptr());
         auto notification = UNNotification::create("local-1", NSDate::create(1), {});
         PushNotificationModule::didReceiveNotificationResponse(
             UNNotificationResponse::create(notification, std::string(UNNotificationDefaultActionIdentifier))
-                .get());
+                .ptr());
     };
 
     announceEverything();
@@ -268,11 +268,11 @@ TEST(PushNotificationModule, ResponsesAreDescribedWithTheActionAndTypedText)
 
     PushNotificationModule::didReceiveNotificationResponse(
         UNNotificationResponse::create(notification, std::string(UNNotificationDefaultActionIdentifier))
-            .get());
+            .ptr());
     PushNotificationModule::didReceiveNotificationResponse(
-        UNTextInputNotificationResponse::create(notification, "REPLY", "On my way").get());
+        UNTextInputNotificationResponse::create(notification, "REPLY", "On my way").ptr());
     PushNotificationModule::didReceiveNotificationResponse(
-        UNNotificationResponse::create(plain, std::string(UNNotificationDismissActionIdentifier)).get());
+        UNNotificationResponse::create(plain, std::string(UNNotificationDismissActionIdentifier)).ptr());
 
     auto description = [&](std::string action) {
         return json {

@@ -11,14 +11,14 @@ namespace {
 
 class Thing : public virtual objc::Object {
 public:
-    static RefPtr<Thing> create() { return adoptRef(new Thing); }
+    static Ref<Thing> create() { return adoptRef(new Thing); }
 };
 
 }
 
 TEST(RefPtr, RetainsOnCopyAndReleasesOnEveryPathIncludingExceptions)
 {
-    auto thing = Thing::create();
+    RefPtr<Thing> thing = Thing::create();
     EXPECT_EQ(thing->retainCount(), 1u);
     {
         RefPtr<Thing> copy = thing;
@@ -35,14 +35,14 @@ TEST(RefPtr, RetainsOnCopyAndReleasesOnEveryPathIncludingExceptions)
         NSException);
     EXPECT_EQ(thing->retainCount(), 1u);
 
-    auto liveBefore = objc::Object::liveCount();
+    auto liveBefore = objc::Object::liveCountForTesting();
     thing = nullptr;
-    EXPECT_EQ(objc::Object::liveCount(), liveBefore - 1);
+    EXPECT_EQ(objc::Object::liveCountForTesting(), liveBefore - 1);
 }
 
 TEST(Ref, HandsItsReferenceOnWithoutARetainAndReleasesItOnce)
 {
-    auto liveBefore = objc::Object::liveCount();
+    auto liveBefore = objc::Object::liveCountForTesting();
     {
         Ref<Thing> thing = adoptRef(new Thing);
         EXPECT_EQ(thing->retainCount(), 1u);
@@ -53,12 +53,12 @@ TEST(Ref, HandsItsReferenceOnWithoutARetainAndReleasesItOnce)
         nullable = nullptr;
         EXPECT_EQ(thing->retainCount(), 1u);
     }
-    EXPECT_EQ(objc::Object::liveCount(), liveBefore);
+    EXPECT_EQ(objc::Object::liveCountForTesting(), liveBefore);
 }
 
 TEST(WeakPtr, AnswersTheObjectWhileItLivesAndNilAfterwards)
 {
-    auto thing = Thing::create();
+    RefPtr<Thing> thing = Thing::create();
     WeakPtr<Thing> weak = thing.get();
     WeakPtr<Thing> copy = weak;
     EXPECT_EQ(weak.get().get(), thing.get());
@@ -71,7 +71,7 @@ TEST(WeakPtr, AnswersTheObjectWhileItLivesAndNilAfterwards)
 TEST(WeakPtr, LoadsRacingTheLastReleaseNeverAnswerADyingObject)
 {
     for (int round = 0; round < 200; ++round) {
-        auto thing = Thing::create();
+        RefPtr<Thing> thing = Thing::create();
         WeakPtr<Thing> weak = thing.get();
         std::thread loader([&] {
             for (int i = 0; i < 50; ++i) {
@@ -111,21 +111,42 @@ class Protocol : public virtual objc::Object {
 public:
     virtual void optionalOne() { }
     virtual void optionalTwo() { }
+    virtual int optionalNumber() const { return 0; }
 
-    template <typename T> static void collectAnsweredSelectors(std::vector<std::string_view>& selectors)
-    {
-        OBJC_OPTIONAL_METHOD(Protocol, optionalOne, "optionalOne");
-        OBJC_OPTIONAL_METHOD(Protocol, optionalTwo, "optionalTwo");
-    }
+    template <typename T> static void collectAnsweredSelectors(std::vector<std::string_view>&);
 };
+
+}
+
+OBJC_SELECTOR(Protocol, optionalOne, "optionalOne");
+OBJC_SELECTOR(Protocol, optionalTwo, "optionalTwo");
+OBJC_SELECTOR(Protocol, optionalNumber, "optionalNumber");
+
+template <typename T> void Protocol::collectAnsweredSelectors(std::vector<std::string_view>& selectors)
+{
+    OBJC_OPTIONAL_METHOD(Protocol, optionalOne);
+    OBJC_OPTIONAL_METHOD(Protocol, optionalTwo);
+    OBJC_OPTIONAL_METHOD(Protocol, optionalNumber);
+}
+
+namespace {
 
 class Adopter final : public Protocol {
     OBJC_CLASS(Adopter)
 public:
-    void optionalTwo() override { }
+    void optionalTwo() override { ++calls; }
+    int optionalNumber() const override { return 7; }
+    int calls { 0 };
 };
 
 OBJC_DEFINE_CLASS(Adopter, Protocol)
+
+// Adopts the protocol and declares none of its methods.
+class Bystander final : public Protocol {
+    OBJC_CLASS(Bystander)
+};
+
+OBJC_DEFINE_CLASS(Bystander, Protocol)
 
 }
 
@@ -135,7 +156,25 @@ TEST(Class, IsFoundByNameMakesInstancesAndKnowsWhichOptionalMethodsTheyAnswer)
     ASSERT_EQ(theClass, &Adopter::staticClass());
     auto instance = theClass->createInstance();
     ASSERT_TRUE(dynamicDowncast<Adopter>(instance));
-    EXPECT_TRUE(instance->respondsToSelector("optionalTwo"));
-    EXPECT_FALSE(instance->respondsToSelector("optionalOne"));
+    EXPECT_TRUE(instance->respondsToSelector(objc::selector<&Protocol::optionalTwo>));
+    EXPECT_FALSE(instance->respondsToSelector(objc::selector<&Protocol::optionalOne>));
     EXPECT_EQ(objc::Class::named("NoSuchClass"), nullptr);
+}
+
+TEST(Class, SendsAnOptionalMethodOnlyToAnObjectThatAnswersIt)
+{
+    auto adopter = dynamicDowncast<Adopter>(Adopter::staticClass().createInstance());
+    Protocol* nil = nullptr;
+
+    EXPECT_TRUE(objc::sendIfAnswered<&Protocol::optionalTwo>(adopter.get()));
+    EXPECT_FALSE(objc::sendIfAnswered<&Protocol::optionalOne>(adopter.get()));
+    EXPECT_FALSE(objc::sendIfAnswered<&Protocol::optionalTwo>(nil));
+    EXPECT_EQ(adopter->calls, 1);
+
+    auto bystander = dynamicDowncast<Bystander>(Bystander::staticClass().createInstance());
+    EXPECT_EQ(objc::sendIfAnswered<&Protocol::optionalNumber>(adopter.get()), 7);
+    EXPECT_EQ(objc::sendIfAnswered<&Protocol::optionalNumber>(bystander.get()), std::nullopt)
+        << "the protocol's default result is not an answer";
+    EXPECT_EQ(objc::sendIfAnswered<&Protocol::optionalNumber>(nil), std::nullopt);
+    EXPECT_FALSE(objc::answers<&Protocol::optionalTwo>(bystander.get()));
 }

@@ -1,0 +1,3 @@
+#include "UIKit/UIView.h"
+
+OBJC_DEFINE_CLASS(UIView)

@@ -1,0 +1,3 @@
+#include "UIKit/UIViewController.h"
+
+OBJC_DEFINE_CLASS(UIViewController)
