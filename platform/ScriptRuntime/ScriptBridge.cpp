@@ -5,12 +5,9 @@
 #include "Foundation/NSLog.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/StandardOutput.h"
-#include "ScriptRuntime/DeepLinkManager.h"
-#include "ScriptRuntime/DynamicLinksModule.h"
 #include "ScriptRuntime/FatalError.h"
-#include "ScriptRuntime/MessagingModule.h"
-#include "ScriptRuntime/PushNotificationModule.h"
 #include "ScriptRuntime/ScriptEngine.h"
+#include "ScriptRuntime/ScriptModuleRegistry.h"
 #include "UIKit/UIApplication.h"
 
 #include <fstream>
@@ -72,12 +69,7 @@ RefPtr<ScriptBridge> ScriptBridge::create(ScriptBridgeDelegate* delegate, NSDict
     auto bridge = adoptRef(new ScriptBridge(delegate, launchOptions));
     if (delegate)
         bridge->m_bundleURL = delegate->scriptURLForBridge(bridge.ptr());
-    bridge->m_modules = {
-        DeepLinkManager::create(),
-        PushNotificationModule::create(),
-        MessagingModule::create(),
-        DynamicLinksModule::create(),
-    };
+    bridge->m_modules = ScriptModuleRegistry::createModules();
     for (const auto& module : bridge->m_modules)
         module->attachToBridge(bridge.ptr());
     bridge->m_terminationObservation = NSNotificationCenter::defaultCenter().addObserverForName(

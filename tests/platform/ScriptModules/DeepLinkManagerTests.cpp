@@ -1,8 +1,8 @@
-#include "ScriptRuntime/DeepLinkManager.h"
+#include "ScriptModules/DeepLinkManager.h"
 
 #include "Foundation/NSString.h"
-#include "ScriptedBridge.h"
 #include "UIKit/UIApplication.h"
+#include "platform/ScriptRuntime/ScriptedBridge.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ScriptRuntime/PushNotificationModule.h"
+#include "ScriptModules/PushNotificationModule.h"
 
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/NSJSONSerialization.h"
@@ -6,9 +6,12 @@
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSUUID.h"
 #include "ScriptRuntime/ScriptBridge.h"
+#include "ScriptRuntime/ScriptModuleRegistry.h"
 #include "UIKit/UIApplication.h"
 
 #include <stdexcept>
+
+SCRIPT_MODULE(PushNotificationModule)
 
 // The class-level operations announce their news under these names. All but
 // the remote notification carry the script event's body as their user info.

@@ -1,12 +1,12 @@
-#include "ScriptRuntime/MessagingModule.h"
+#include "ScriptModules/MessagingModule.h"
 
 #include "Firebase/AppDelegateProxy.h"
 #include "Firebase/FirebaseApp.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "ScriptRuntime/RootView.h"
-#include "ScriptedBridge.h"
 #include "UserNotifications/UNUserNotificationCenter.h"
 #include "platform/Firebase/FirebaseTestSupport.h"
+#include "platform/ScriptRuntime/ScriptedBridge.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

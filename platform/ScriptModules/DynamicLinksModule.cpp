@@ -1,10 +1,12 @@
-#include "ScriptRuntime/DynamicLinksModule.h"
+#include "ScriptModules/DynamicLinksModule.h"
 
 #include "Firebase/AppDelegateProxy.h"
 #include "Firebase/FirebaseDynamicLinks.h"
 #include "ScriptRuntime/ScriptBridge.h"
+#include "ScriptRuntime/ScriptModuleRegistry.h"
 
 OBJC_DEFINE_CLASS(DynamicLinksModule, UIApplicationDelegate)
+SCRIPT_MODULE(DynamicLinksModule)
 
 RefPtr<DynamicLinksModule> DynamicLinksModule::create()
 {

@@ -1,8 +1,8 @@
-#include "ScriptRuntime/PushNotificationModule.h"
+#include "ScriptModules/PushNotificationModule.h"
 
 #include "Foundation/NSString.h"
-#include "ScriptedBridge.h"
 #include "UIKit/UIApplication.h"
+#include "platform/ScriptRuntime/ScriptedBridge.h"
 
 #include <functional>
 #include <gmock/gmock.h>

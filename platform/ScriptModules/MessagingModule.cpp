@@ -1,4 +1,4 @@
-#include "ScriptRuntime/MessagingModule.h"
+#include "ScriptModules/MessagingModule.h"
 
 #include "Firebase/AppDelegateProxy.h"
 #include "Firebase/FirebaseConfiguration.h"
@@ -7,12 +7,14 @@
 #include "Foundation/NSNumber.h"
 #include "ScriptRuntime/RootView.h"
 #include "ScriptRuntime/ScriptBridge.h"
+#include "ScriptRuntime/ScriptModuleRegistry.h"
 #include "UIKit/UIApplication.h"
 #include "UserNotifications/UNUserNotificationCenter.h"
 
 #include <stdexcept>
 
 OBJC_DEFINE_CLASS(MessagingModule, UNUserNotificationCenterDelegate, UIApplicationDelegate)
+SCRIPT_MODULE(MessagingModule)
 
 static bool isMessagingServiceMessage(NSDictionary* userInfo)
 {

@@ -1,9 +1,12 @@
-#include "ScriptRuntime/DeepLinkManager.h"
+#include "ScriptModules/DeepLinkManager.h"
 
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSString.h"
 #include "ScriptRuntime/ScriptBridge.h"
+#include "ScriptRuntime/ScriptModuleRegistry.h"
 #include "UIKit/UIApplication.h"
+
+SCRIPT_MODULE(DeepLinkManager)
 
 // Links travel from the class-level operations to the listening instances
 // as this announcement, carrying the link's absolute string under "url".
