@@ -34,7 +34,7 @@ RefPtr<DeepLinkManager> DeepLinkManager::create()
 
 DeepLinkManager::~DeepLinkManager()
 {
-    stopObserving();
+    stopListening();
 }
 
 bool DeepLinkManager::application_openURL_options(UIApplication*, NSURL* url, NSDictionary*)
@@ -52,7 +52,7 @@ bool DeepLinkManager::application_continueUserActivity_restorationHandler(
     return true;
 }
 
-void DeepLinkManager::startObserving()
+void DeepLinkManager::startListening()
 {
     m_observation = NSNotificationCenter::defaultCenter().addObserverForName(
         std::string(openedLinkNotification), [weakThis = WeakPtr(this)](const NSNotification& notification) {
@@ -62,7 +62,7 @@ void DeepLinkManager::startObserving()
         });
 }
 
-void DeepLinkManager::stopObserving()
+void DeepLinkManager::stopListening()
 {
     if (auto observation = std::exchange(m_observation, nullptr))
         NSNotificationCenter::defaultCenter().removeObserver(observation.get());
@@ -70,7 +70,7 @@ void DeepLinkManager::stopObserving()
 
 // The URL that launched the app: an opened URL, or the page of a web-browsing
 // activity; null for any other launch.
-static nlohmann::json initialURL(NSDictionary* launchOptions)
+static nlohmann::json launchURLFrom(NSDictionary* launchOptions)
 {
     if (!launchOptions)
         return nullptr;
@@ -91,11 +91,11 @@ static nlohmann::json initialURL(NSDictionary* launchOptions)
 nlohmann::json DeepLinkManager::callMethod(
     std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId)
 {
-    if (method != "getInitialURL")
+    if (method != "launchURL")
         return ScriptModule::callMethod(method, args, callbackId);
     // The launch options never change once the bridge holds them, so the script thread may read them.
     auto bridge = this->bridge();
-    auto url = initialURL(bridge ? bridge->launchOptions() : nullptr);
+    auto url = launchURLFrom(bridge ? bridge->launchOptions() : nullptr);
     if (callbackId)
         answerCallback(*callbackId, url);
     return url;

@@ -4,7 +4,7 @@
 #include "UIKit/UIApplicationDelegate.h"
 
 // Hands opened URLs and continued user activities to the script side as
-// "url" events ({url}), and answers the script side's getInitialURL() with
+// "url" events ({url}), and answers the script side's launchURL() with
 // the URL that launched the app, from the bridge's launch options.
 class DeepLinkManager final : public ScriptModule {
 public:
@@ -24,8 +24,8 @@ public:
 
 private:
     DeepLinkManager() = default;
-    void startObserving() override;
-    void stopObserving() override;
+    void startListening() override;
+    void stopListening() override;
 
     RefPtr<objc::Object> m_observation;
 };

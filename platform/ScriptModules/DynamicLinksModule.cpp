@@ -37,6 +37,6 @@ bool DynamicLinksModule::application_continueUserActivity_restorationHandler(
 
 void DynamicLinksModule::sendIfDynamicLink(NSURL* url)
 {
-    if (url && isObserving() && FirebaseDynamicLinks::isDynamicLink(url))
+    if (url && isListening() && FirebaseDynamicLinks::isDynamicLink(url))
         sendEvent("dynamicLink", { { "url", url->absoluteString() } });
 }

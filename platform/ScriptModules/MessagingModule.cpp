@@ -108,7 +108,7 @@ void MessagingModule::userNotificationCenter_willPresentNotification_withComplet
     auto* userInfo = notification->content().userInfo.get();
     bool isMessage = isMessagingServiceMessage(userInfo);
     if (isMessage) {
-        if (isObserving())
+        if (isListening())
             sendEvent("message", NSJSONSerialization::JSONWithObject(userInfo));
         completionHandler->call(UNNotificationPresentationOptionNone);
     }
@@ -129,8 +129,8 @@ void MessagingModule::userNotificationCenter_didReceiveNotificationResponse_with
     auto* userInfo = response->notification()->content().userInfo.get();
     if (isMessagingServiceMessage(userInfo)) {
         m_openedMessage = userInfo;
-        if (isObserving())
-            sendEvent("notificationOpened", NSJSONSerialization::JSONWithObject(userInfo));
+        if (isListening())
+            sendEvent("messageOpened", NSJSONSerialization::JSONWithObject(userInfo));
     }
     if (auto delegate = m_originalDelegate.get();
         delegate && m_originalDelegateAnswers.didReceiveNotificationResponse) {
@@ -168,7 +168,7 @@ void MessagingModule::application_didFailToRegisterForRemoteNotificationsWithErr
 void MessagingModule::application_didReceiveRemoteNotification_fetchCompletionHandler(
     UIApplication*, NSDictionary* userInfo, UIBackgroundFetchCompletionHandler* completionHandler)
 {
-    if (isMessagingServiceMessage(userInfo) && isObserving())
+    if (isMessagingServiceMessage(userInfo) && isListening())
         sendEvent("message", NSJSONSerialization::JSONWithObject(userInfo));
     completionHandler->call(UIBackgroundFetchResult::NoData);
 }
@@ -176,8 +176,8 @@ void MessagingModule::application_didReceiveRemoteNotification_fetchCompletionHa
 void MessagingModule::messaging_didReceiveRegistrationToken(
     FirebaseMessaging*, const std::string& registrationToken)
 {
-    if (isObserving())
-        sendEvent("tokenRefresh", { { "token", registrationToken } });
+    if (isListening())
+        sendEvent("messagingToken", { { "token", registrationToken } });
 }
 
 void MessagingModule::registerForRemoteNotifications(std::optional<uint64_t> callbackId)
@@ -209,9 +209,9 @@ nlohmann::json MessagingModule::callMethod(
             [self = RefPtr(this), callbackId] { self->registerForRemoteNotifications(callbackId); });
         return nullptr;
     }
-    if (method == "getInitialNotification") {
+    if (method == "launchNotification") {
         if (!callbackId)
-            throw std::invalid_argument("getInitialNotification answers through a callback");
+            throw std::invalid_argument("launchNotification answers through a callback");
         // The opened message is the main thread's; it is handed out once.
         DispatchQueue::main().async([self = RefPtr(this), callbackId] {
             auto message = std::exchange(self->m_openedMessage, nullptr);

@@ -77,8 +77,8 @@ RefPtr<PushNotificationModule> PushNotificationModule::create()
 
 PushNotificationModule::~PushNotificationModule()
 {
-    stopObserving();
-    for (const auto& [notificationId, handler] : m_pendingDeliveries)
+    stopListening();
+    for (const auto& [deliveryId, handler] : m_pendingDeliveries)
         handler->call(UIBackgroundFetchResult::NoData);
 }
 
@@ -114,15 +114,15 @@ void PushNotificationModule::didReceiveNotificationResponse(UNNotificationRespon
     announce(responseNotification, describeResponse(response));
 }
 
-void PushNotificationModule::startObserving()
+void PushNotificationModule::startListening()
 {
     sendAnnouncements(registeredNotification, "register");
     sendAnnouncements(registrationFailedNotification, "registrationError");
-    sendAnnouncements(responseNotification, "localNotificationReceived");
+    sendAnnouncements(responseNotification, "notificationResponse");
     takeRemoteNotifications();
 }
 
-void PushNotificationModule::stopObserving()
+void PushNotificationModule::stopListening()
 {
     for (const auto& observation : std::exchange(m_observations, {}))
         NSNotificationCenter::defaultCenter().removeObserver(observation.get());
@@ -146,29 +146,27 @@ void PushNotificationModule::takeRemoteNotifications()
                 auto* delivery = dynamic_cast<RemoteNotificationDelivery*>(notification.object);
                 if (!self || !delivery)
                     return;
-                auto notificationId = NSUUID::UUID()->UUIDString();
+                auto deliveryId = NSUUID::UUID()->UUIDString();
                 auto body = NSJSONSerialization::JSONWithObject(delivery->userInfo.get());
                 if (!body.is_object())
                     body = nlohmann::json::object();
-                body["notificationId"] = notificationId;
-                body["remote"] = true;
-                self->m_pendingDeliveries.emplace(notificationId, delivery->handler);
+                body["deliveryId"] = deliveryId;
+                self->m_pendingDeliveries.emplace(deliveryId, delivery->handler);
                 delivery->taken = true;
                 // Listening to other events, the script side may still have no listener for this one.
-                self->sendEvent("remoteNotification", std::move(body), [weakThis, notificationId] {
+                self->sendEvent("remoteNotification", std::move(body), [weakThis, deliveryId] {
                     if (auto self = weakThis.get())
-                        self->finishRemoteNotification(notificationId, UIBackgroundFetchResult::NoData);
+                        self->completeDelivery(deliveryId, UIBackgroundFetchResult::NoData);
                 });
             }));
 }
 
-void PushNotificationModule::finishRemoteNotification(
-    const std::string& notificationId, UIBackgroundFetchResult result)
+void PushNotificationModule::completeDelivery(const std::string& deliveryId, UIBackgroundFetchResult result)
 {
     ASSERT_MAIN_THREAD();
-    auto pending = m_pendingDeliveries.extract(notificationId);
+    auto pending = m_pendingDeliveries.extract(deliveryId);
     if (!pending) {
-        NSLog("PushNotificationModule: no remote notification is waiting under the id " + notificationId);
+        NSLog("PushNotificationModule: no remote notification is waiting under the id " + deliveryId);
         return;
     }
     pending.mapped()->call(result);
@@ -187,14 +185,14 @@ static UIBackgroundFetchResult fetchResult(const nlohmann::json& value)
         }
     }
     throw std::invalid_argument(
-        "finishRemoteNotification needs a fetch result of 0 (new data), 1 (no data) or 2 (failed), not "
+        "completeDelivery needs a fetch result of 0 (new data), 1 (no data) or 2 (failed), not "
         + value.dump());
 }
 
 nlohmann::json PushNotificationModule::callMethod(
     std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId)
 {
-    if (method == "getInitialNotification") {
+    if (method == "launchNotification") {
         // The launch options never change once the bridge holds them, so the script thread may read them.
         auto bridge = this->bridge();
         auto* launchOptions = bridge ? bridge->launchOptions() : nullptr;
@@ -206,16 +204,16 @@ nlohmann::json PushNotificationModule::callMethod(
             answerCallback(*callbackId, notification);
         return notification;
     }
-    if (method == "finishRemoteNotification") {
+    if (method == "completeDelivery") {
         if (args.size() < 2 || !args[0].is_string())
-            throw std::invalid_argument(
-                "finishRemoteNotification needs a notification id and a fetch result");
+            throw std::invalid_argument("completeDelivery needs a delivery id and a fetch result");
         auto result = fetchResult(args[1]);
-        DispatchQueue::main().async([self = RefPtr(this), notificationId = args[0].get<std::string>(),
-                                        result] { self->finishRemoteNotification(notificationId, result); });
+        DispatchQueue::main().async([self = RefPtr(this), deliveryId = args[0].get<std::string>(), result] {
+            self->completeDelivery(deliveryId, result);
+        });
         return nullptr;
     }
-    if (method == "requestPermissions") {
+    if (method == "askPermission") {
         // This system asks no question before registration: permission counts as granted. The
         // module listens before it asks, so that the outcome finds it listening.
         DispatchQueue::main().async([self = RefPtr(this), callbackId] {

@@ -32,11 +32,11 @@ public:
 
 private:
     PushNotificationModule() = default;
-    void startObserving() override;
-    void stopObserving() override;
+    void startListening() override;
+    void stopListening() override;
     void sendAnnouncements(std::string_view notificationName, std::string_view event);
     void takeRemoteNotifications();
-    void finishRemoteNotification(const std::string& notificationId, UIBackgroundFetchResult);
+    void completeDelivery(const std::string& deliveryId, UIBackgroundFetchResult);
 
     std::vector<RefPtr<objc::Object>> m_observations;
     std::map<std::string, RefPtr<UIBackgroundFetchCompletionHandler>> m_pendingDeliveries;

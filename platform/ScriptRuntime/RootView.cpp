@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-static int nextRootTag()
+static int nextRootViewId()
 {
     static std::atomic<int> last { 0 };
     return ++last;
@@ -23,7 +23,7 @@ RootView::RootView(ScriptBridge* bridge, std::string componentName, NSDictionary
     , m_bridge(bridge)
     , m_componentName(std::move(componentName))
     , m_appProperties(initialProperties ? initialProperties->copy() : NSDictionary::create())
-    , m_rootTag(nextRootTag())
+    , m_rootViewId(nextRootViewId())
 {
     setBackgroundColor(UIColor::whiteColor().get());
 }
@@ -37,5 +37,5 @@ void RootView::setAppProperties(NSDictionary* properties)
 void RootView::runApplication()
 {
     if (m_bridge)
-        m_bridge->runApplication(m_componentName, m_rootTag, m_appProperties.get());
+        m_bridge->runApplication(m_componentName, m_rootViewId, m_appProperties.get());
 }

@@ -15,7 +15,7 @@ public:
 
     ScriptBridge* bridge() const { return m_bridge.get(); }
     const std::string& componentName() const { return m_componentName; }
-    int rootTag() const { return m_rootTag; }
+    int rootViewId() const { return m_rootViewId; }
     NSDictionary* appProperties() const { return m_appProperties.get(); }
     // Runs the component again with new properties.
     void setAppProperties(NSDictionary*);
@@ -27,5 +27,5 @@ private:
     RefPtr<ScriptBridge> m_bridge;
     std::string m_componentName;
     RefPtr<NSDictionary> m_appProperties;
-    int m_rootTag;
+    int m_rootViewId;
 };

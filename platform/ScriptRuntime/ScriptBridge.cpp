@@ -23,8 +23,8 @@ public:
     }
 
     void consoleLine(std::string line) override { StandardOutput::writeLine(line); }
-    void startObserving(const std::string& module) override { setObserving(module, true); }
-    void stopObserving(const std::string& module) override { setObserving(module, false); }
+    void startListening(const std::string& module) override { setScriptListening(module, true); }
+    void stopListening(const std::string& module) override { setScriptListening(module, false); }
     void reportScriptError(std::string message) override { NSLog("Script error: " + message); }
 
     nlohmann::json callModule(const std::string& module, const std::string& method,
@@ -44,10 +44,10 @@ private:
     }
 
     // Modules listen on the main thread, where their news is announced.
-    void setObserving(const std::string& name, bool observing)
+    void setScriptListening(const std::string& name, bool listening)
     {
         RefPtr<ScriptModule> module = &find(name);
-        DispatchQueue::main().async([module, observing] { module->setObserving(observing); });
+        DispatchQueue::main().async([module, listening] { module->setScriptListening(listening); });
     }
 
     ScriptBridge& m_bridge;
@@ -137,11 +137,11 @@ void ScriptBridge::stopScriptThread()
         NSLog(m_scriptQueue->label() + " is still busy; the app ends without waiting for it");
 }
 
-void ScriptBridge::runApplication(std::string component, int rootTag, NSDictionary* initialProperties)
+void ScriptBridge::runApplication(std::string component, int rootViewId, NSDictionary* initialProperties)
 {
     ASSERT_MAIN_THREAD();
     nlohmann::json parameters = {
-        { "rootTag", rootTag },
+        { "rootViewId", rootViewId },
         { "initialProps", NSJSONSerialization::JSONWithObject(initialProperties) },
     };
     if (parameters["initialProps"].is_null())
@@ -169,7 +169,7 @@ void ScriptBridge::reload()
     }
     // The new script starts with no listeners.
     for (const auto& module : m_modules)
-        module->setObserving(false);
+        module->setScriptListening(false);
     loadScript();
     for (const auto& [component, parameters] : m_applications)
         runOnScriptThread(component, parameters);

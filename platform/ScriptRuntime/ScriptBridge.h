@@ -26,7 +26,7 @@ public:
     RefPtr<NSURL> bundleURL() const;
 
     // Runs the component once the script has loaded, and again after each reload.
-    void runApplication(std::string component, int rootTag, NSDictionary* initialProperties);
+    void runApplication(std::string component, int rootViewId, NSDictionary* initialProperties);
     // Asks the delegate for the script's location again and loads the script anew.
     void reload();
 

@@ -54,7 +54,7 @@ constexpr char const* runtimePrelude = R"JS(
         module = String(module);
         let listeners = listenersByModule.get(module);
         if (!listeners) {
-            native.startObserving(module);
+            native.startListening(module);
             listeners = [];
             listenersByModule.set(module, listeners);
         }
@@ -68,7 +68,7 @@ constexpr char const* runtimePrelude = R"JS(
                 listeners.splice(index, 1);
                 if (listeners.length === 0) {
                     listenersByModule.delete(module);
-                    native.stopObserving(module);
+                    native.stopListening(module);
                 }
             },
         };
@@ -276,8 +276,8 @@ private:
     static JSValueRef callNative(JSContextRef, JSObjectRef function, JSObjectRef thisObject,
         size_t argumentCount, JSValueRef const arguments[], JSValueRef* exception);
     JSValueRef consoleLine(JSContextRef, Arguments, JSValueRef* exception);
-    JSValueRef startObserving(JSContextRef, Arguments, JSValueRef* exception);
-    JSValueRef stopObserving(JSContextRef, Arguments, JSValueRef* exception);
+    JSValueRef startListening(JSContextRef, Arguments, JSValueRef* exception);
+    JSValueRef stopListening(JSContextRef, Arguments, JSValueRef* exception);
     JSValueRef callModule(JSContextRef, Arguments, JSValueRef* exception);
     JSValueRef reportScriptError(JSContextRef, Arguments, JSValueRef* exception);
 
@@ -326,15 +326,15 @@ JSValueRef ScriptEngine::Context::consoleLine(JSContextRef context, Arguments ar
     return JSValueMakeUndefined(context);
 }
 
-JSValueRef ScriptEngine::Context::startObserving(JSContextRef context, Arguments arguments, JSValueRef*)
+JSValueRef ScriptEngine::Context::startListening(JSContextRef context, Arguments arguments, JSValueRef*)
 {
-    m_host.startObserving(toUTF8(context, arguments[0]));
+    m_host.startListening(toUTF8(context, arguments[0]));
     return JSValueMakeUndefined(context);
 }
 
-JSValueRef ScriptEngine::Context::stopObserving(JSContextRef context, Arguments arguments, JSValueRef*)
+JSValueRef ScriptEngine::Context::stopListening(JSContextRef context, Arguments arguments, JSValueRef*)
 {
-    m_host.stopObserving(toUTF8(context, arguments[0]));
+    m_host.stopListening(toUTF8(context, arguments[0]));
     return JSValueMakeUndefined(context);
 }
 
@@ -362,8 +362,8 @@ ScriptEngine::Context::EntryPoints ScriptEngine::Context::installRuntime()
 {
     static JSStaticFunction const nativeFunctions[] = {
         { "consoleLine", callNative<&Context::consoleLine>, kJSPropertyAttributeReadOnly },
-        { "startObserving", callNative<&Context::startObserving>, kJSPropertyAttributeReadOnly },
-        { "stopObserving", callNative<&Context::stopObserving>, kJSPropertyAttributeReadOnly },
+        { "startListening", callNative<&Context::startListening>, kJSPropertyAttributeReadOnly },
+        { "stopListening", callNative<&Context::stopListening>, kJSPropertyAttributeReadOnly },
         { "callModule", callNative<&Context::callModule>, kJSPropertyAttributeReadOnly },
         { "reportScriptError", callNative<&Context::reportScriptError>, kJSPropertyAttributeReadOnly },
         { nullptr, nullptr, 0 },

@@ -43,36 +43,36 @@ void ScriptModule::attachToBridge(ScriptBridge* bridge)
     m_bridge = bridge;
 }
 
-void ScriptModule::setObserving(bool scriptListens)
+void ScriptModule::setScriptListening(bool scriptListens)
 {
     ASSERT_MAIN_THREAD();
     m_scriptListens = scriptListens;
-    updateObserving();
+    updateListening();
 }
 
 void ScriptModule::addOwnListener()
 {
     ASSERT_MAIN_THREAD();
     m_hasOwnListener = true;
-    updateObserving();
+    updateListening();
 }
 
 void ScriptModule::invalidate()
 {
     m_hasOwnListener = false;
-    setObserving(false);
+    setScriptListening(false);
 }
 
-void ScriptModule::updateObserving()
+void ScriptModule::updateListening()
 {
-    bool observing = m_scriptListens || m_hasOwnListener;
-    if (observing == m_observing)
+    bool listening = m_scriptListens || m_hasOwnListener;
+    if (listening == m_listening)
         return;
-    m_observing = observing;
-    if (observing)
-        startObserving();
+    m_listening = listening;
+    if (listening)
+        startListening();
     else
-        stopObserving();
+        stopListening();
 }
 
 void ScriptModule::sendEvent(

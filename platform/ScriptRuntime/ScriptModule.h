@@ -26,8 +26,8 @@ public:
 
     void attachToBridge(ScriptBridge*);
     // The script side added its first listener, or removed its last one.
-    void setObserving(bool scriptListens);
-    bool isObserving() const { return m_observing; }
+    void setScriptListening(bool scriptListens);
+    bool isListening() const { return m_listening; }
     // The bridge is going away: stop listening for good, the module's own listener included.
     void invalidate();
 
@@ -35,8 +35,8 @@ protected:
     // Listens from now until the bridge goes away, whatever the script side's
     // listeners do, so that news the module asked for finds it listening.
     void addOwnListener();
-    virtual void startObserving() { }
-    virtual void stopObserving() { }
+    virtual void startListening() { }
+    virtual void stopListening() { }
 
     // Calls didFinishLaunching() once, when the system announces that
     // launching has finished; for modules that stand in front of the delegate.
@@ -52,10 +52,10 @@ protected:
 
 private:
     WeakPtr<ScriptBridge> m_bridge;
-    void updateObserving();
+    void updateListening();
 
     RefPtr<objc::Object> m_launchObservation;
     bool m_scriptListens { false };
     bool m_hasOwnListener { false };
-    bool m_observing { false };
+    bool m_listening { false };
 };

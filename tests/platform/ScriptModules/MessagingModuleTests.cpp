@@ -168,15 +168,15 @@ TEST_F(MessagingModuleTest, OpenedMessagesAreAnnouncedAndHeldForOneAskWhileTheDe
     auto shell = ShellLikeCentreDelegate::create();
     center->setDelegate(shell.get());
     finishLaunching();
-    script.listen("MessagingModule", { "notificationOpened", "message" });
+    script.listen("MessagingModule", { "messageOpened", "message" });
 
     EXPECT_EQ(respond(message), 1);
     EXPECT_EQ(respond(otherNotification), 1);
     EXPECT_EQ(shell->responses, 2);
-    EXPECT_THAT(script.takeLines(), ElementsAre(event("notificationOpened", message)));
+    EXPECT_THAT(script.takeLines(), ElementsAre(event("messageOpened", message)));
 
-    script.call("MessagingModule", "getInitialNotification", json::array(), true);
-    script.call("MessagingModule", "getInitialNotification", json::array(), true);
+    script.call("MessagingModule", "launchNotification", json::array(), true);
+    script.call("MessagingModule", "launchNotification", json::array(), true);
     EXPECT_THAT(
         script.takeLines(), ElementsAre(json { { "answer", message } }, json { { "answer", nullptr } }));
 }
@@ -289,7 +289,7 @@ TEST_F(MessagingModuleTest, HandsTheDeviceTokenToTheMessagingPartAndAnnouncesIts
 {
     FirebaseApp::configure();
     finishLaunching();
-    script.listen("MessagingModule", { "tokenRefresh" });
+    script.listen("MessagingModule", { "messagingToken" });
     auto token = NSData::create({ 0xde, 0xad, 0xbe, 0xef });
 
     module().application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.get());
@@ -298,7 +298,7 @@ TEST_F(MessagingModuleTest, HandsTheDeviceTokenToTheMessagingPartAndAnnouncesIts
     ASSERT_TRUE(messaging->APNSToken());
     EXPECT_EQ(messaging->APNSToken()->bytes(), token->bytes());
     EXPECT_THAT(script.takeLines(),
-        ElementsAre(event("tokenRefresh", { { "token", messaging->registrationToken() } })));
+        ElementsAre(event("messagingToken", { { "token", messaging->registrationToken() } })));
 }
 
 // Whether the module asks for registration at launch: the Info.plist setting,

@@ -37,8 +37,8 @@ public:
 
 private:
     EchoModule() = default;
-    void startObserving() override { listening.push_back("start"); }
-    void stopObserving() override { listening.push_back("stop"); }
+    void startListening() override { listening.push_back("start"); }
+    void stopListening() override { listening.push_back("stop"); }
 };
 
 SCRIPT_MODULE(EchoModule)
@@ -62,11 +62,11 @@ TEST(ScriptBridge, AModuleListensWhileTheScriptSideHasAListener)
 {
     ScriptedBridge script;
     auto& module = script.module<EchoModule>();
-    EXPECT_FALSE(module.isObserving());
+    EXPECT_FALSE(module.isListening());
     script.listen("EchoModule", { "news", "other" });
-    EXPECT_TRUE(module.isObserving());
+    EXPECT_TRUE(module.isListening());
     script.stopListening();
-    EXPECT_FALSE(module.isObserving());
+    EXPECT_FALSE(module.isListening());
     EXPECT_THAT(module.listening, ElementsAre("start", "stop"));
 }
 
