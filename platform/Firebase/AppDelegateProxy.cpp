@@ -2,7 +2,7 @@
 
 #include "Firebase/FetchResultCollector.h"
 #include "Firebase/FirebaseConfiguration.h"
-#include "Foundation/DispatchQueue.h"
+#include "Foundation/ThreadAssertions.h"
 
 #include <algorithm>
 

@@ -2,7 +2,6 @@
 
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSString.h"
-#include "ScriptRuntime/ScriptBridge.h"
 #include "ScriptRuntime/ScriptModuleRegistry.h"
 #include "UIKit/UIApplication.h"
 
@@ -93,9 +92,7 @@ nlohmann::json DeepLinkManager::callMethod(
 {
     if (method != "launchURL")
         return ScriptModule::callMethod(method, args, callbackId);
-    // The launch options never change once the bridge holds them, so the script thread may read them.
-    auto bridge = this->bridge();
-    auto url = launchURLFrom(bridge ? bridge->launchOptions() : nullptr);
+    auto url = launchURLFrom(launchOptions());
     if (callbackId)
         answerCallback(*callbackId, url);
     return url;

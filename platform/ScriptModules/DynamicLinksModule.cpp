@@ -2,7 +2,6 @@
 
 #include "Firebase/AppDelegateProxy.h"
 #include "Firebase/FirebaseDynamicLinks.h"
-#include "ScriptRuntime/ScriptBridge.h"
 #include "ScriptRuntime/ScriptModuleRegistry.h"
 
 OBJC_DEFINE_CLASS(DynamicLinksModule, UIApplicationDelegate)

@@ -2,11 +2,10 @@
 
 #include "Firebase/AppDelegateProxy.h"
 #include "Firebase/FirebaseConfiguration.h"
-#include "Foundation/DispatchQueue.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSNumber.h"
+#include "Foundation/ThreadAssertions.h"
 #include "ScriptRuntime/RootView.h"
-#include "ScriptRuntime/ScriptBridge.h"
 #include "ScriptRuntime/ScriptModuleRegistry.h"
 #include "UIKit/UIApplication.h"
 #include "UserNotifications/UNUserNotificationCenter.h"
@@ -96,9 +95,8 @@ void MessagingModule::takeOverNotificationCenter()
 
 bool MessagingModule::launchedForRemoteNotification() const
 {
-    auto bridge = this->bridge();
-    auto* launchOptions = bridge ? bridge->launchOptions() : nullptr;
-    return launchOptions && launchOptions->objectForKey(UIApplicationLaunchOptionsRemoteNotificationKey);
+    auto* options = launchOptions();
+    return options && options->objectForKey(UIApplicationLaunchOptionsRemoteNotificationKey);
 }
 
 void MessagingModule::userNotificationCenter_willPresentNotification_withCompletionHandler(
@@ -205,17 +203,16 @@ nlohmann::json MessagingModule::callMethod(
     std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId)
 {
     if (method == "registerForRemoteNotifications") {
-        DispatchQueue::main().async(
-            [self = RefPtr(this), callbackId] { self->registerForRemoteNotifications(callbackId); });
+        onMainThread([this, callbackId] { registerForRemoteNotifications(callbackId); });
         return nullptr;
     }
     if (method == "launchNotification") {
         if (!callbackId)
             throw std::invalid_argument("launchNotification answers through a callback");
         // The opened message is the main thread's; it is handed out once.
-        DispatchQueue::main().async([self = RefPtr(this), callbackId] {
-            auto message = std::exchange(self->m_openedMessage, nullptr);
-            self->answerCallback(*callbackId, NSJSONSerialization::JSONWithObject(message.get()));
+        onMainThread([this, callbackId] {
+            auto message = std::exchange(m_openedMessage, nullptr);
+            answerCallback(*callbackId, NSJSONSerialization::JSONWithObject(message.get()));
         });
         return nullptr;
     }

@@ -1,11 +1,10 @@
 #include "ScriptModules/PushNotificationModule.h"
 
-#include "Foundation/DispatchQueue.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSUUID.h"
-#include "ScriptRuntime/ScriptBridge.h"
+#include "Foundation/ThreadAssertions.h"
 #include "ScriptRuntime/ScriptModuleRegistry.h"
 #include "UIKit/UIApplication.h"
 
@@ -193,11 +192,9 @@ nlohmann::json PushNotificationModule::callMethod(
     std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId)
 {
     if (method == "launchNotification") {
-        // The launch options never change once the bridge holds them, so the script thread may read them.
-        auto bridge = this->bridge();
-        auto* launchOptions = bridge ? bridge->launchOptions() : nullptr;
-        auto* payload = launchOptions
-            ? launchOptions->objectForKey<NSDictionary>(UIApplicationLaunchOptionsRemoteNotificationKey)
+        auto* options = launchOptions();
+        auto* payload = options
+            ? options->objectForKey<NSDictionary>(UIApplicationLaunchOptionsRemoteNotificationKey)
             : nullptr;
         auto notification = payload ? NSJSONSerialization::JSONWithObject(payload) : nlohmann::json();
         if (callbackId)
@@ -208,20 +205,20 @@ nlohmann::json PushNotificationModule::callMethod(
         if (args.size() < 2 || !args[0].is_string())
             throw std::invalid_argument("completeDelivery needs a delivery id and a fetch result");
         auto result = fetchResult(args[1]);
-        DispatchQueue::main().async([self = RefPtr(this), deliveryId = args[0].get<std::string>(), result] {
-            self->completeDelivery(deliveryId, result);
+        onMainThread([this, deliveryId = args[0].get<std::string>(), result] {
+            completeDelivery(deliveryId, result);
         });
         return nullptr;
     }
     if (method == "askPermission") {
         // This system asks no question before registration: permission counts as granted. The
         // module listens before it asks, so that the outcome finds it listening.
-        DispatchQueue::main().async([self = RefPtr(this), callbackId] {
-            self->addOwnListener();
+        onMainThread([this, callbackId] {
+            addOwnListener();
             if (auto* application = UIApplication::sharedApplication())
                 application->registerForRemoteNotifications();
             if (callbackId)
-                self->answerCallback(*callbackId, { { "granted", true } });
+                answerCallback(*callbackId, { { "granted", true } });
         });
         return nullptr;
     }

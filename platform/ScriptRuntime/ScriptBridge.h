@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Foundation/DispatchQueue.h"
 #include "Foundation/NSDictionary.h"
 #include "ScriptRuntime/ScriptBridgeDelegate.h"
 #include "ScriptRuntime/ScriptModule.h"
@@ -8,11 +7,13 @@
 #include <memory>
 #include <vector>
 
-class ScriptEngine;
+class ScriptThread;
 
 // The script runtime's core: it loads the script bundle on a script thread
 // of its own, runs root components on it, and carries its modules' events
 // to the script side and the script side's calls to its modules.
+// It is made and destroyed on the main thread; the script thread never holds
+// it, so the last reference cannot drop there.
 class ScriptBridge final : public objc::Object {
 public:
     // Asks the delegate for the script's location before it returns, then
@@ -25,36 +26,23 @@ public:
     NSDictionary* launchOptions() const { return m_launchOptions.get(); }
     RefPtr<NSURL> bundleURL() const;
 
-    // Runs the component once the script has loaded, and again after each reload.
+    // Runs the component once the script has loaded.
     void runApplication(std::string component, int rootViewId, NSDictionary* initialProperties);
-    // Asks the delegate for the script's location again and loads the script anew.
-    void reload();
 
     template <typename Module> Module* module() const;
-    const std::vector<RefPtr<ScriptModule>>& modules() const { return m_modules; }
-
-    // Called by modules: queues work for the script side. When no script-side
-    // listener takes the event, `whenUnheard` runs on the main thread.
-    void enqueueEvent(
-        std::string module, std::string event, nlohmann::json body, std::function<void()> whenUnheard = {});
-    void enqueueCallback(uint64_t callbackId, nlohmann::json value);
 
 private:
     ScriptBridge(ScriptBridgeDelegate*, NSDictionary* launchOptions);
     class Host;
 
-    void loadScript();
     void stopScriptThread();
-    void runOnScriptThread(std::string component, const nlohmann::json& parameters);
 
     WeakPtr<ScriptBridgeDelegate> m_delegate;
     RefPtr<NSDictionary> m_launchOptions;
     RefPtr<NSURL> m_bundleURL;
     std::vector<RefPtr<ScriptModule>> m_modules;
-    std::vector<std::pair<std::string, nlohmann::json>> m_applications;
     std::unique_ptr<Host> m_host;
-    std::unique_ptr<ScriptEngine> m_engine;
-    std::unique_ptr<DispatchQueue> m_scriptQueue;
+    std::unique_ptr<ScriptThread> m_scriptThread;
     RefPtr<objc::Object> m_terminationObservation;
 };
 

@@ -1,6 +1,7 @@
 #include "ScriptRuntime/ScriptEngine.h"
 
 #include "Foundation/NestingDepth.h"
+#include "Foundation/ThreadAssertions.h"
 #include "ScriptRuntime/ScriptText.h"
 
 #include <JavaScriptCore/JavaScript.h>
@@ -257,11 +258,7 @@ class ScriptEngine::Context {
 public:
     explicit Context(Host&);
 
-    void assertOnEngineThread() const
-    {
-        assert(std::this_thread::get_id() == m_engineThread
-            && "ScriptEngine is used only on the script thread that created it");
-    }
+    std::thread::id engineThread() const { return m_engineThread; }
 
     std::optional<std::string> evaluate(std::string_view source, std::string_view sourceURL);
     std::optional<std::string> runApplication(std::string_view component, nlohmann::json const& parameters);
@@ -456,30 +453,30 @@ ScriptEngine::ScriptEngine(Host& host)
 
 ScriptEngine::~ScriptEngine()
 {
-    m_context->assertOnEngineThread();
+    ASSERT_ON_THREAD(m_context->engineThread(), "the thread that made the script engine");
 }
 
 std::optional<std::string> ScriptEngine::evaluate(std::string_view source, std::string_view sourceURL)
 {
-    m_context->assertOnEngineThread();
+    ASSERT_ON_THREAD(m_context->engineThread(), "the thread that made the script engine");
     return m_context->evaluate(source, sourceURL);
 }
 
 std::optional<std::string> ScriptEngine::runApplication(
     std::string_view component, nlohmann::json const& parameters)
 {
-    m_context->assertOnEngineThread();
+    ASSERT_ON_THREAD(m_context->engineThread(), "the thread that made the script engine");
     return m_context->runApplication(component, parameters);
 }
 
 bool ScriptEngine::emit(std::string_view module, std::string_view event, nlohmann::json const& body)
 {
-    m_context->assertOnEngineThread();
+    ASSERT_ON_THREAD(m_context->engineThread(), "the thread that made the script engine");
     return m_context->emit(module, event, body);
 }
 
 void ScriptEngine::invokeCallback(uint64_t callbackId, nlohmann::json const& value)
 {
-    m_context->assertOnEngineThread();
+    ASSERT_ON_THREAD(m_context->engineThread(), "the thread that made the script engine");
     m_context->invokeCallback(callbackId, value);
 }

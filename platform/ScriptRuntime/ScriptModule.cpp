@@ -1,7 +1,8 @@
 #include "ScriptRuntime/ScriptModule.h"
 
 #include "Foundation/NSNotificationCenter.h"
-#include "ScriptRuntime/ScriptBridge.h"
+#include "Foundation/ThreadAssertions.h"
+#include "ScriptRuntime/ScriptThread.h"
 #include "UIKit/UIApplication.h"
 
 #include <stdexcept>
@@ -33,14 +34,22 @@ void ScriptModule::observeEndOfLaunching()
         });
 }
 
-RefPtr<ScriptBridge> ScriptModule::bridge() const
+void ScriptModule::attach(ScriptThread& scriptThread, NSDictionary* launchOptions)
 {
-    return m_bridge.get();
+    ASSERT_MAIN_THREAD();
+    m_scriptThread = &scriptThread;
+    m_launchOptions = launchOptions;
 }
 
-void ScriptModule::attachToBridge(ScriptBridge* bridge)
+void ScriptModule::detach()
 {
-    m_bridge = bridge;
+    ASSERT_MAIN_THREAD();
+    m_scriptThread = nullptr;
+}
+
+void ScriptModule::onMainThread(std::function<void()> task)
+{
+    ScriptThread::toMainThread([protectedThis = RefPtr(this), task = std::move(task)] { task(); });
 }
 
 void ScriptModule::setScriptListening(bool scriptListens)
@@ -59,13 +68,14 @@ void ScriptModule::addOwnListener()
 
 void ScriptModule::invalidate()
 {
-    m_hasOwnListener = false;
-    setScriptListening(false);
+    ASSERT_MAIN_THREAD();
+    m_invalidated = true;
+    updateListening();
 }
 
 void ScriptModule::updateListening()
 {
-    bool listening = m_scriptListens || m_hasOwnListener;
+    bool listening = !m_invalidated && (m_scriptListens || m_hasOwnListener);
     if (listening == m_listening)
         return;
     m_listening = listening;
@@ -78,13 +88,14 @@ void ScriptModule::updateListening()
 void ScriptModule::sendEvent(
     std::string_view event, nlohmann::json body, std::function<void()> whenUnheard) const
 {
-    if (auto bridge = m_bridge.get())
-        bridge->enqueueEvent(
+    ASSERT_MAIN_THREAD();
+    if (m_scriptThread)
+        m_scriptThread->emit(
             std::string(name()), std::string(event), std::move(body), std::move(whenUnheard));
 }
 
 void ScriptModule::answerCallback(uint64_t callbackId, nlohmann::json value) const
 {
-    if (auto bridge = m_bridge.get())
-        bridge->enqueueCallback(callbackId, std::move(value));
+    if (m_scriptThread)
+        m_scriptThread->invokeCallback(callbackId, std::move(value));
 }

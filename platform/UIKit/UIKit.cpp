@@ -1,4 +1,4 @@
-#include "Foundation/DispatchQueue.h"
+#include "Foundation/ThreadAssertions.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIDevice.h"

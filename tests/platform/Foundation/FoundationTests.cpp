@@ -11,6 +11,7 @@
 #include "Foundation/NSURL.h"
 #include "Foundation/NestingDepth.h"
 #include "Foundation/StandardOutput.h"
+#include "Foundation/ThreadAssertions.h"
 
 #include <fstream>
 

@@ -1,3 +1,4 @@
+#include "Foundation/ThreadAssertions.h"
 #include "ScriptRuntime/ScriptModuleRegistry.h"
 #include "platform/ScriptRuntime/ScriptedBridge.h"
 
