@@ -1,22 +1,11 @@
 #include "ScriptModules/DeepLinkManager.h"
 
-#include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSString.h"
+#include "ScriptRuntime/ListeningInstances.h"
 #include "ScriptRuntime/ScriptModuleRegistry.h"
 #include "UIKit/UIApplication.h"
 
 SCRIPT_MODULE(DeepLinkManager)
-
-// Links travel from the class-level operations to the listening instances
-// as this announcement, carrying the link's absolute string under "url".
-static constexpr std::string_view openedLinkNotification = "DeepLinkManagerOpenedLinkNotification";
-
-static void announceLink(NSURL* url)
-{
-    auto userInfo = NSDictionary::create({ { "url", NSString::create(url->absoluteString()) } });
-    NSNotificationCenter::defaultCenter().postNotificationName(
-        openedLinkNotification, nullptr, userInfo.get());
-}
 
 // The page of a web-browsing activity; nil for an activity of any other type.
 static NSURL* browsedPage(NSUserActivity* activity)
@@ -36,6 +25,13 @@ DeepLinkManager::~DeepLinkManager()
     stopListening();
 }
 
+void DeepLinkManager::announceLink(NSURL* url)
+{
+    nlohmann::json body = { { "url", url->absoluteString() } };
+    for (const auto& module : ListeningInstances<DeepLinkManager>::now())
+        module->sendEvent("url", body);
+}
+
 bool DeepLinkManager::application_openURL_options(UIApplication*, NSURL* url, NSDictionary*)
 {
     if (url)
@@ -53,18 +49,12 @@ bool DeepLinkManager::application_continueUserActivity_restorationHandler(
 
 void DeepLinkManager::startListening()
 {
-    m_observation = NSNotificationCenter::defaultCenter().addObserverForName(
-        std::string(openedLinkNotification), [weakThis = WeakPtr(this)](const NSNotification& notification) {
-            if (auto self = weakThis.get())
-                self->sendEvent(
-                    "url", { { "url", notification.userInfo->objectForKey<NSString>("url")->string() } });
-        });
+    ListeningInstances<DeepLinkManager>::add(*this);
 }
 
 void DeepLinkManager::stopListening()
 {
-    if (auto observation = std::exchange(m_observation, nullptr))
-        NSNotificationCenter::defaultCenter().removeObserver(observation.get());
+    ListeningInstances<DeepLinkManager>::remove(*this);
 }
 
 // The URL that launched the app: an opened URL, or the page of a web-browsing

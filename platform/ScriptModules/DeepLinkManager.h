@@ -5,7 +5,8 @@
 
 // Hands opened URLs and continued user activities to the script side as
 // "url" events ({url}), and answers the script side's launchURL() with
-// the URL that launched the app, from the bridge's launch options.
+// the URL that launched the app, from the bridge's launch options. A link
+// that arrives while no instance listens reaches nobody and is not kept.
 class DeepLinkManager final : public ScriptModule {
 public:
     static RefPtr<DeepLinkManager> create();
@@ -26,6 +27,5 @@ private:
     DeepLinkManager() = default;
     void startListening() override;
     void stopListening() override;
-
-    RefPtr<objc::Object> m_observation;
+    static void announceLink(NSURL*);
 };

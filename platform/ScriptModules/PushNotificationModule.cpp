@@ -2,9 +2,9 @@
 
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSLog.h"
-#include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSUUID.h"
 #include "Foundation/ThreadAssertions.h"
+#include "ScriptRuntime/ListeningInstances.h"
 #include "ScriptRuntime/ScriptModuleRegistry.h"
 #include "UIKit/UIApplication.h"
 
@@ -12,35 +12,23 @@
 
 SCRIPT_MODULE(PushNotificationModule)
 
-// The class-level operations announce their news under these names. All but
-// the remote notification carry the script event's body as their user info.
-static constexpr std::string_view registeredNotification = "PushNotificationModuleRegisteredNotification";
-static constexpr std::string_view registrationFailedNotification
-    = "PushNotificationModuleRegistrationFailedNotification";
-static constexpr std::string_view responseNotification = "PushNotificationModuleResponseNotification";
-static constexpr std::string_view remoteNotificationNotification
-    = "PushNotificationModuleRemoteNotificationNotification";
-
-// A remote notification on its way to the listening instances. The handler
-// must be answered exactly once, so the poster learns whether anyone took it.
-class RemoteNotificationDelivery final : public objc::Object {
+// A remote notification's completion handler, shared by the listening
+// instances that were handed the delivery: the system hears one answer, the first.
+class PushNotificationModule::Delivery final : public objc::Object {
 public:
-    RemoteNotificationDelivery(NSDictionary* userInfo, UIBackgroundFetchCompletionHandler* handler)
-        : userInfo(userInfo)
-        , handler(handler)
+    explicit Delivery(UIBackgroundFetchCompletionHandler* handler)
+        : m_handler(handler)
     {
     }
+    void complete(UIBackgroundFetchResult result)
+    {
+        if (auto handler = std::exchange(m_handler, nullptr))
+            handler->call(result);
+    }
 
-    RefPtr<NSDictionary> userInfo;
-    RefPtr<UIBackgroundFetchCompletionHandler> handler;
-    bool taken { false };
+private:
+    RefPtr<UIBackgroundFetchCompletionHandler> m_handler;
 };
-
-static void announce(std::string_view notificationName, const nlohmann::json& body)
-{
-    auto userInfo = dynamicDowncast<NSDictionary>(NSJSONSerialization::objectWithJSON(body));
-    NSNotificationCenter::defaultCenter().postNotificationName(notificationName, nullptr, userInfo.get());
-}
 
 static nlohmann::json describeResponse(UNNotificationResponse* response)
 {
@@ -77,19 +65,24 @@ RefPtr<PushNotificationModule> PushNotificationModule::create()
 PushNotificationModule::~PushNotificationModule()
 {
     stopListening();
-    for (const auto& [deliveryId, handler] : m_pendingDeliveries)
-        handler->call(UIBackgroundFetchResult::NoData);
+    for (const auto& [deliveryId, delivery] : m_pendingDeliveries)
+        delivery->complete(UIBackgroundFetchResult::NoData);
+}
+
+void PushNotificationModule::announce(std::string_view event, const nlohmann::json& body)
+{
+    for (const auto& module : ListeningInstances<PushNotificationModule>::now())
+        module->sendEvent(event, body);
 }
 
 void PushNotificationModule::didRegisterForRemoteNotificationsWithDeviceToken(NSData* deviceToken)
 {
-    announce(registeredNotification,
-        { { "token", deviceToken ? deviceToken->hexadecimalString() : std::string() } });
+    announce("register", { { "token", deviceToken ? deviceToken->hexadecimalString() : std::string() } });
 }
 
 void PushNotificationModule::didFailToRegisterForRemoteNotificationsWithError(NSError* error)
 {
-    announce(registrationFailedNotification,
+    announce("registrationError",
         {
             { "message", error->localizedDescription() },
             { "code", error->code() },
@@ -100,64 +93,45 @@ void PushNotificationModule::didFailToRegisterForRemoteNotificationsWithError(NS
 void PushNotificationModule::didReceiveRemoteNotification_fetchCompletionHandler(
     NSDictionary* userInfo, UIBackgroundFetchCompletionHandler* completionHandler)
 {
-    auto delivery = adoptRef(new RemoteNotificationDelivery(userInfo, completionHandler));
-    NSNotificationCenter::defaultCenter().postNotificationName(
-        remoteNotificationNotification, delivery.ptr());
-    // Nobody will ever report this delivery as finished; the system still needs its answer.
-    if (!delivery->taken)
-        completionHandler->call(UIBackgroundFetchResult::NoData);
+    auto delivery = adoptRef(new Delivery(completionHandler));
+    auto listening = ListeningInstances<PushNotificationModule>::now();
+    if (listening.empty()) {
+        // Nobody will ever report this delivery as finished; the system still needs its answer.
+        delivery->complete(UIBackgroundFetchResult::NoData);
+        return;
+    }
+    auto payload = NSJSONSerialization::JSONWithObject(userInfo);
+    if (!payload.is_object())
+        payload = nlohmann::json::object();
+    for (const auto& module : listening)
+        module->deliver(payload, delivery.ptr());
 }
 
 void PushNotificationModule::didReceiveNotificationResponse(UNNotificationResponse* response)
 {
-    announce(responseNotification, describeResponse(response));
+    announce("notificationResponse", describeResponse(response));
 }
 
 void PushNotificationModule::startListening()
 {
-    sendAnnouncements(registeredNotification, "register");
-    sendAnnouncements(registrationFailedNotification, "registrationError");
-    sendAnnouncements(responseNotification, "notificationResponse");
-    takeRemoteNotifications();
+    ListeningInstances<PushNotificationModule>::add(*this);
 }
 
 void PushNotificationModule::stopListening()
 {
-    for (const auto& observation : std::exchange(m_observations, {}))
-        NSNotificationCenter::defaultCenter().removeObserver(observation.get());
+    ListeningInstances<PushNotificationModule>::remove(*this);
 }
 
-void PushNotificationModule::sendAnnouncements(std::string_view notificationName, std::string_view event)
+void PushNotificationModule::deliver(nlohmann::json payload, Delivery* delivery)
 {
-    m_observations.push_back(NSNotificationCenter::defaultCenter().addObserverForName(
-        std::string(notificationName), [weakThis = WeakPtr(this), event](const NSNotification& notification) {
-            if (auto self = weakThis.get())
-                self->sendEvent(event, NSJSONSerialization::JSONWithObject(notification.userInfo));
-        }));
-}
-
-void PushNotificationModule::takeRemoteNotifications()
-{
-    m_observations.push_back(
-        NSNotificationCenter::defaultCenter().addObserverForName(std::string(remoteNotificationNotification),
-            [weakThis = WeakPtr(this)](const NSNotification& notification) {
-                auto self = weakThis.get();
-                auto* delivery = dynamic_cast<RemoteNotificationDelivery*>(notification.object);
-                if (!self || !delivery)
-                    return;
-                auto deliveryId = NSUUID::UUID()->UUIDString();
-                auto body = NSJSONSerialization::JSONWithObject(delivery->userInfo.get());
-                if (!body.is_object())
-                    body = nlohmann::json::object();
-                body["deliveryId"] = deliveryId;
-                self->m_pendingDeliveries.emplace(deliveryId, delivery->handler);
-                delivery->taken = true;
-                // Listening to other events, the script side may still have no listener for this one.
-                self->sendEvent("remoteNotification", std::move(body), [weakThis, deliveryId] {
-                    if (auto self = weakThis.get())
-                        self->completeDelivery(deliveryId, UIBackgroundFetchResult::NoData);
-                });
-            }));
+    auto deliveryId = NSUUID::UUID()->UUIDString();
+    payload["deliveryId"] = deliveryId;
+    m_pendingDeliveries.emplace(deliveryId, delivery);
+    // Listening to other events, the script side may still have no listener for this one.
+    sendEvent("remoteNotification", std::move(payload), [weakThis = WeakPtr(this), deliveryId] {
+        if (auto self = weakThis.get())
+            self->completeDelivery(deliveryId, UIBackgroundFetchResult::NoData);
+    });
 }
 
 void PushNotificationModule::completeDelivery(const std::string& deliveryId, UIBackgroundFetchResult result)
@@ -168,7 +142,7 @@ void PushNotificationModule::completeDelivery(const std::string& deliveryId, UIB
         NSLog("PushNotificationModule: no remote notification is waiting under the id " + deliveryId);
         return;
     }
-    pending.mapped()->call(result);
+    pending.mapped()->complete(result);
 }
 
 static UIBackgroundFetchResult fetchResult(const nlohmann::json& value)

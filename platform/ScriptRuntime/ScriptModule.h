@@ -12,7 +12,8 @@ class ScriptThread;
 
 // A native module that the script side listens to and calls. It listens for
 // news only while the script side has at least one listener for its events,
-// or the module has added a listener of its own.
+// or the module has added a listener of its own; news that arrives while it
+// does not listen is not kept for a later listener.
 // Everything runs on the main thread except callMethod, which runs on the
 // script thread inside the script's call, and answerCallback, which may.
 class ScriptModule : public virtual objc::Object {

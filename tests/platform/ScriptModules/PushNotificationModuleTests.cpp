@@ -248,6 +248,31 @@ TEST(PushNotificationModule, EveryFetchCompletionHandlerIsCalledExactlyOnce)
     testing::internal::GetCapturedStderr();
 }
 
+// Two bridges, each with a listening module: both scripts see the delivery,
+// and the system hears the first answer only.
+TEST(PushNotificationModule, ADeliveryHandedToSeveralListenersIsAnsweredOnce)
+{
+    RecordedHandler delivery;
+    ScriptedBridge first;
+    ScriptedBridge second;
+    first.listen("PushNotificationModule", { "remoteNotification" });
+    second.listen("PushNotificationModule", { "remoteNotification" });
+    PushNotificationModule::didReceiveRemoteNotification_fetchCompletionHandler(
+        dictionary({ { "n", 1 } }).get(), delivery.handler.get());
+    // Both bridges write to the sink of the one made last.
+    auto lines = second.takeLines();
+    ASSERT_EQ(lines.size(), 2u);
+    // Each script completes its own delivery; the other id is unknown to it.
+    for (const auto& line : lines)
+        first.call("PushNotificationModule", "completeDelivery", { line["body"]["deliveryId"], 0 });
+    ScriptedBridge::settle();
+    EXPECT_THAT(*delivery.results, ElementsAre(UIBackgroundFetchResult::NewData));
+    for (const auto& line : lines)
+        second.call("PushNotificationModule", "completeDelivery", { line["body"]["deliveryId"], 2 });
+    ScriptedBridge::settle();
+    EXPECT_THAT(*delivery.results, ElementsAre(UIBackgroundFetchResult::NewData));
+}
+
 TEST(PushNotificationModule, ResponsesAreDescribedWithTheActionAndTypedText)
 {
     ScriptedBridge script;
