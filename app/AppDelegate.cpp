@@ -37,7 +37,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(
     UIDevice::currentDevice()->beginGeneratingDeviceOrientationNotifications();
 
     auto initialProperties = prepareInitialProps();
-    auto rootView = createRootView(bridge.get(), rootComponentName, initialProperties.get(), false);
+    auto rootView = createRootView(bridge.ptr(), rootComponentName, initialProperties.get(), false);
 
     sendMessage(rootView.get(), &UIView::setBackgroundColor, UIColor::systemBackgroundColor().get());
 

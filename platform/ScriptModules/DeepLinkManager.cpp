@@ -15,7 +15,7 @@ static NSURL* browsedPage(NSUserActivity* activity)
     return activity->webpageURL();
 }
 
-RefPtr<DeepLinkManager> DeepLinkManager::create()
+Ref<DeepLinkManager> DeepLinkManager::create()
 {
     return adoptRef(new DeepLinkManager);
 }

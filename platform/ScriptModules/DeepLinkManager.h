@@ -9,7 +9,7 @@
 // that arrives while no instance listens reaches nobody and is not kept.
 class DeepLinkManager final : public ScriptModule {
 public:
-    static RefPtr<DeepLinkManager> create();
+    static Ref<DeepLinkManager> create();
     ~DeepLinkManager() override;
 
     // Announces the URL's absolute string to every listening instance. Answers YES.

@@ -7,7 +7,7 @@
 OBJC_DEFINE_CLASS(DynamicLinksModule, UIApplicationDelegate)
 SCRIPT_MODULE(DynamicLinksModule)
 
-RefPtr<DynamicLinksModule> DynamicLinksModule::create()
+Ref<DynamicLinksModule> DynamicLinksModule::create()
 {
     auto module = adoptRef(new DynamicLinksModule);
     module->observeEndOfLaunching();

@@ -47,7 +47,7 @@ static void updateHeadlessProperty(UIApplication& application)
     view->setAppProperties(properties.get());
 }
 
-RefPtr<MessagingModule> MessagingModule::create()
+Ref<MessagingModule> MessagingModule::create()
 {
     auto module = adoptRef(new MessagingModule);
     module->observeEndOfLaunching();

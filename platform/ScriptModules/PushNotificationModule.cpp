@@ -57,7 +57,7 @@ static nlohmann::json describeResponse(UNNotificationResponse* response)
     return description;
 }
 
-RefPtr<PushNotificationModule> PushNotificationModule::create()
+Ref<PushNotificationModule> PushNotificationModule::create()
 {
     return adoptRef(new PushNotificationModule);
 }

@@ -14,7 +14,7 @@
 // that launched the app stays available through launchNotification().
 class PushNotificationModule final : public ScriptModule {
 public:
-    static RefPtr<PushNotificationModule> create();
+    static Ref<PushNotificationModule> create();
     // Deliveries the script side never finished are answered with NoData.
     ~PushNotificationModule() override;
 

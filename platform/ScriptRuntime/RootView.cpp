@@ -10,7 +10,7 @@ static int nextRootViewId()
     return ++last;
 }
 
-RefPtr<RootView> RootView::create(
+Ref<RootView> RootView::create(
     ScriptBridge* bridge, std::string componentName, NSDictionary* initialProperties)
 {
     auto view = adoptRef(new RootView(bridge, std::move(componentName), initialProperties));

@@ -11,11 +11,10 @@ class ScriptBridge;
 // bridge that runs the component and its own copy of the properties.
 class RootView final : public UIView {
 public:
-    static RefPtr<RootView> create(ScriptBridge*, std::string componentName, NSDictionary* initialProperties);
+    static Ref<RootView> create(ScriptBridge*, std::string componentName, NSDictionary* initialProperties);
 
     ScriptBridge* bridge() const { return m_bridge.get(); }
     const std::string& componentName() const { return m_componentName; }
-    int rootViewId() const { return m_rootViewId; }
     NSDictionary* appProperties() const { return m_appProperties.get(); }
     // Runs the component again with new properties.
     void setAppProperties(NSDictionary*);

@@ -57,7 +57,7 @@ private:
     const std::unique_ptr<ScriptThread>& m_scriptThread;
 };
 
-RefPtr<ScriptBridge> ScriptBridge::create(ScriptBridgeDelegate* delegate, NSDictionary* launchOptions)
+Ref<ScriptBridge> ScriptBridge::create(ScriptBridgeDelegate* delegate, NSDictionary* launchOptions)
 {
     ASSERT_MAIN_THREAD();
     auto bridge = adoptRef(new ScriptBridge(delegate, launchOptions));

@@ -19,7 +19,7 @@ public:
     // Asks the delegate for the script's location before it returns, then
     // starts loading on the script thread without waiting for it. When the
     // application terminates, the script thread stops.
-    static RefPtr<ScriptBridge> create(ScriptBridgeDelegate*, NSDictionary* launchOptions);
+    static Ref<ScriptBridge> create(ScriptBridgeDelegate*, NSDictionary* launchOptions);
     ~ScriptBridge() override;
 
     RefPtr<ScriptBridgeDelegate> delegate() const { return m_delegate.get(); }
@@ -29,7 +29,8 @@ public:
     // Runs the component once the script has loaded.
     void runApplication(std::string component, int rootViewId, NSDictionary* initialProperties);
 
-    template <typename Module> Module* module() const;
+    // The bridge's instance of a module class, for tests that drive it directly.
+    template <typename Module> Module* moduleForTesting() const;
 
 private:
     ScriptBridge(ScriptBridgeDelegate*, NSDictionary* launchOptions);
@@ -46,7 +47,7 @@ private:
     RefPtr<objc::Object> m_terminationObservation;
 };
 
-template <typename Module> Module* ScriptBridge::module() const
+template <typename Module> Module* ScriptBridge::moduleForTesting() const
 {
     for (const auto& module : m_modules) {
         if (auto* found = dynamic_cast<Module*>(module.get()))

@@ -221,7 +221,7 @@ TEST_F(MessagingModuleTest, TellsAHeadlessRootViewWhetherTheAppIsInTheBackground
     auto rootView = RootView::create(
         &script.bridge(), "show", dictionary({ { "isHeadless", false }, { "theme", "dark" } }).get());
     auto controller = UIViewController::create();
-    controller->setView(rootView.get());
+    controller->setView(rootView.ptr());
     auto window = UIWindow::initWithFrame({});
     window->setRootViewController(controller.get());
     auto appDelegate = WindowedAppDelegate::create(window);
