@@ -4,8 +4,8 @@
 #include "Firebase/FirebaseApp.h"
 #include "Foundation/NSBundle.h"
 #include "Maps/MapServices.h"
-#include "ScriptRuntime/DeepLinkManager.h"
-#include "ScriptRuntime/PushNotificationModule.h"
+#include "ScriptModules/DeepLinkManager.h"
+#include "ScriptModules/PushNotificationModule.h"
 #include "ScriptRuntime/ScriptRuntime.h"
 #include "UIKit/UIDevice.h"
 #include "UIKit/UIScreen.h"
@@ -37,7 +37,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(
     UIDevice::currentDevice().beginGeneratingDeviceOrientationNotifications();
 
     auto initialProperties = prepareInitialProps();
-    auto rootView = createRootView(bridge.get(), rootComponentName, initialProperties.get(), false);
+    auto rootView = createRootView(bridge.ptr(), rootComponentName, initialProperties.get(), false);
 
     sendMessage(rootView.get(), &UIView::setBackgroundColor, &UIColor::systemBackgroundColor());
 

@@ -31,8 +31,8 @@ public:
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);
     }
-    void startObserving(const std::string&) override { }
-    void stopObserving(const std::string&) override { }
+    void startListening(const std::string&) override { }
+    void stopListening(const std::string&) override { }
     nlohmann::json callModule(
         const std::string&, const std::string&, const nlohmann::json&, std::optional<uint64_t>) override
     {
@@ -68,7 +68,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     if (auto error = engine.runApplication(
-            "Tolmaren", { { "rootTag", 1 }, { "initialProps", nlohmann::json::object() } })) {
+            "Tolmaren", { { "rootViewId", 1 }, { "initialProps", nlohmann::json::object() } })) {
         std::fprintf(stderr, "floor: the component failed: %s\n", error->c_str());
         return 1;
     }

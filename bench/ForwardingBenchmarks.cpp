@@ -8,8 +8,8 @@
 #include "AllocationCounter.h"
 #include "AppDelegate.h"
 #include "Foundation/NSString.h"
-#include "ScriptRuntime/DeepLinkManager.h"
-#include "ScriptRuntime/PushNotificationModule.h"
+#include "ScriptModules/DeepLinkManager.h"
+#include "ScriptModules/PushNotificationModule.h"
 #include "ScriptRuntime/ScriptBridge.h"
 
 #include <benchmark/benchmark.h>

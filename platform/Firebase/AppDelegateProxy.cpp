@@ -1,8 +1,8 @@
 #include "Firebase/AppDelegateProxy.h"
 
 #include "Firebase/FetchResultCollector.h"
-#include "Foundation/DispatchQueue.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/ThreadAssertions.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #include "Firebase/FetchResultCollector.h"
 
 #include "Foundation/DispatchQueue.h"
+#include "Foundation/ThreadAssertions.h"
 
 Ref<FetchResultCollector> FetchResultCollector::create(
     UIBackgroundFetchCompletionHandler* systemHandler, size_t participants)

@@ -3,11 +3,11 @@
 #include "Firebase/AppDelegateProxy.h"
 #include "Firebase/FirebaseConfiguration.h"
 #include "Firebase/FirebaseDynamicLinks.h"
-#include "Foundation/DispatchQueue.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSPropertyListSerialization.h"
 #include "Foundation/NSString.h"
+#include "Foundation/ThreadAssertions.h"
 #include "UserNotifications/UNUserNotificationCenter.h"
 #include "objc/Exception.h"
 

@@ -4,6 +4,7 @@
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSString.h"
+#include "Foundation/ThreadAssertions.h"
 #include "UIKit/UIApplication.h"
 
 OBJC_DEFINE_CLASS(FirebaseMessaging, UIApplicationDelegate)

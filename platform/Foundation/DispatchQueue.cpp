@@ -1,9 +1,9 @@
 #include "Foundation/DispatchQueue.h"
 
+#include "Foundation/ThreadAssertions.h"
+
 #include <algorithm>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -21,7 +21,6 @@ static size_t s_finished = 0;
 // The queues that own a thread, for naming the busy ones.
 static std::vector<const DispatchQueue*>& s_threadQueues = *new std::vector<const DispatchQueue*>;
 
-static const std::thread::id s_mainThread = std::this_thread::get_id();
 static thread_local const DispatchQueue* t_currentQueue = nullptr;
 
 struct DispatchQueue::State {
@@ -196,16 +195,3 @@ std::vector<std::string> DispatchQueue::waitUntilAllIdle(std::chrono::millisecon
     }
     return busy;
 }
-
-bool isMainThread()
-{
-    return std::this_thread::get_id() == s_mainThread;
-}
-
-#ifndef NDEBUG
-void reportWrongThread(const char* function, const char* expected)
-{
-    std::fprintf(stderr, "%s was called off %s\n", function, expected);
-    std::abort();
-}
-#endif

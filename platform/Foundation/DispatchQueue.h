@@ -47,16 +47,3 @@ private:
     std::unique_ptr<State> m_state;
     std::string m_label;
 };
-
-bool isMainThread();
-
-// Thread affinity, checked in debug builds: names the thread it expected.
-#ifdef NDEBUG
-#define ASSERT_MAIN_THREAD() ((void)0)
-#define ASSERT_ON_QUEUE(queue) ((void)0)
-#else
-[[noreturn]] void reportWrongThread(const char* function, const char* expected);
-#define ASSERT_MAIN_THREAD() (isMainThread() ? (void)0 : reportWrongThread(__func__, "the main thread"))
-#define ASSERT_ON_QUEUE(queue)                                                                               \
-    ((queue).isCurrent() ? (void)0 : reportWrongThread(__func__, (queue).label().c_str()))
-#endif

@@ -6,13 +6,13 @@
 
 OBJC_DEFINE_CLASS(RootView)
 
-static int nextRootTag()
+static int nextRootViewId()
 {
     static std::atomic<int> last { 0 };
     return ++last;
 }
 
-RefPtr<RootView> RootView::create(
+Ref<RootView> RootView::create(
     ScriptBridge* bridge, std::string componentName, NSDictionary* initialProperties)
 {
     auto view = adoptRef(new RootView(bridge, std::move(componentName), initialProperties));
@@ -25,7 +25,7 @@ RootView::RootView(ScriptBridge* bridge, std::string componentName, NSDictionary
     , m_bridge(bridge)
     , m_componentName(std::move(componentName))
     , m_appProperties(initialProperties ? initialProperties->copy() : NSDictionary::create())
-    , m_rootTag(nextRootTag())
+    , m_rootViewId(nextRootViewId())
 {
     setBackgroundColor(&UIColor::whiteColor());
 }
@@ -39,5 +39,5 @@ void RootView::setAppProperties(NSDictionary* properties)
 void RootView::runApplication()
 {
     if (m_bridge)
-        m_bridge->runApplication(m_componentName, m_rootTag, m_appProperties.get());
+        m_bridge->runApplication(m_componentName, m_rootViewId, m_appProperties.get());
 }

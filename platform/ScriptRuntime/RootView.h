@@ -12,11 +12,10 @@ class ScriptBridge;
 class RootView final : public UIView {
     OBJC_CLASS(RootView)
 public:
-    static RefPtr<RootView> create(ScriptBridge*, std::string componentName, NSDictionary* initialProperties);
+    static Ref<RootView> create(ScriptBridge*, std::string componentName, NSDictionary* initialProperties);
 
     ScriptBridge* bridge() const { return m_bridge.get(); }
     const std::string& componentName() const { return m_componentName; }
-    int rootTag() const { return m_rootTag; }
     NSDictionary* appProperties() const { return m_appProperties.get(); }
     // Runs the component again with new properties.
     void setAppProperties(NSDictionary*);
@@ -28,5 +27,5 @@ private:
     RefPtr<ScriptBridge> m_bridge;
     std::string m_componentName;
     RefPtr<NSDictionary> m_appProperties;
-    int m_rootTag;
+    int m_rootViewId;
 };

@@ -1,6 +1,8 @@
 #include "ScriptRuntime/ScriptEngine.h"
 
 #include "Foundation/NestingDepth.h"
+#include "Foundation/ThreadAssertions.h"
+#include "ScriptRuntime/RuntimePrelude.h"
 #include "ScriptRuntime/ScriptText.h"
 
 #include <JavaScriptCore/JavaScript.h>
@@ -14,117 +16,6 @@
 #include <utility>
 
 namespace {
-
-// The script side's API. It keeps the components, listeners and callbacks in script objects, so the only
-// state on the native side is the three entry points it returns; `native` is the bridge to the Host.
-constexpr char const* runtimePrelude = R"JS(
-(function (native) {
-    "use strict";
-    const components = new Map();
-    const listenersByModule = new Map();
-    const callbacks = new Map();
-    let nextCallbackId = 1;
-
-    function describe(value) {
-        if (typeof value === "string" || value instanceof Error)
-            return String(value);
-        try {
-            const json = JSON.stringify(value);
-            if (json !== undefined)
-                return json;
-        } catch {
-            // Cyclic objects and BigInts have no JSON text; their string form still says something.
-        }
-        return String(value);
-    }
-
-    function log(...values) {
-        native.consoleLine(values.map(describe).join(" "));
-    }
-
-    function registerComponent(name, component) {
-        if (typeof component !== "function")
-            throw new TypeError("Runtime.registerComponent needs a function");
-        components.set(String(name), component);
-    }
-
-    function addListener(module, event, listener) {
-        if (typeof listener !== "function")
-            throw new TypeError("Runtime.addListener needs a function");
-        module = String(module);
-        let listeners = listenersByModule.get(module);
-        if (!listeners) {
-            native.startObserving(module);
-            listeners = [];
-            listenersByModule.set(module, listeners);
-        }
-        const entry = { event: String(event), listener };
-        listeners.push(entry);
-        return {
-            remove() {
-                const index = listeners.indexOf(entry);
-                if (index < 0)
-                    return;
-                listeners.splice(index, 1);
-                if (listeners.length === 0) {
-                    listenersByModule.delete(module);
-                    native.stopObserving(module);
-                }
-            },
-        };
-    }
-
-    function moduleMethod(module, method) {
-        return (...args) => {
-            if (typeof args.at(-1) !== "function")
-                return native.callModule(module, method, args);
-            const callbackId = nextCallbackId++;
-            callbacks.set(callbackId, args.pop());
-            try {
-                return native.callModule(module, method, args, callbackId);
-            } catch (error) {
-                callbacks.delete(callbackId);
-                throw error;
-            }
-        };
-    }
-
-    const byName = (make) => new Proxy({}, { get: (_, name) => (typeof name === "string" ? make(name) : undefined) });
-    const modules = byName((module) => byName((method) => moduleMethod(module, method)));
-
-    globalThis.Runtime = Object.freeze({ registerComponent, addListener, modules });
-    globalThis.console = Object.freeze({ log, warn: log, error: log });
-
-    function reportingErrors(call) {
-        try {
-            call();
-        } catch (error) {
-            native.reportScriptError(error);
-        }
-    }
-
-    return {
-        runApplication(name, parameters) {
-            const component = components.get(name);
-            if (!component)
-                throw new Error(`No component is registered as "${name}"`);
-            component(parameters);
-        },
-        emit(module, event, body) {
-            const listeners = (listenersByModule.get(module) ?? []).filter((entry) => entry.event === event);
-            for (const { listener } of listeners)
-                reportingErrors(() => listener(body));
-            return listeners.length > 0;
-        },
-        invokeCallback(id, value) {
-            const callback = callbacks.get(id);
-            callbacks.delete(id);
-            if (callback)
-                reportingErrors(() => callback(value));
-        },
-    };
-})
-)JS";
 
 class ScriptString {
 public:
@@ -257,11 +148,7 @@ class ScriptEngine::Context {
 public:
     explicit Context(Host&);
 
-    void assertOnEngineThread() const
-    {
-        assert(std::this_thread::get_id() == m_engineThread
-            && "ScriptEngine is used only on the script thread that created it");
-    }
+    std::thread::id engineThread() const { return m_engineThread; }
 
     std::optional<std::string> evaluate(std::string_view source, std::string_view sourceURL);
     std::optional<std::string> runApplication(std::string_view component, nlohmann::json const& parameters);
@@ -276,8 +163,8 @@ private:
     static JSValueRef callNative(JSContextRef, JSObjectRef function, JSObjectRef thisObject,
         size_t argumentCount, JSValueRef const arguments[], JSValueRef* exception);
     JSValueRef consoleLine(JSContextRef, Arguments, JSValueRef* exception);
-    JSValueRef startObserving(JSContextRef, Arguments, JSValueRef* exception);
-    JSValueRef stopObserving(JSContextRef, Arguments, JSValueRef* exception);
+    JSValueRef startListening(JSContextRef, Arguments, JSValueRef* exception);
+    JSValueRef stopListening(JSContextRef, Arguments, JSValueRef* exception);
     JSValueRef callModule(JSContextRef, Arguments, JSValueRef* exception);
     JSValueRef reportScriptError(JSContextRef, Arguments, JSValueRef* exception);
 
@@ -326,15 +213,15 @@ JSValueRef ScriptEngine::Context::consoleLine(JSContextRef context, Arguments ar
     return JSValueMakeUndefined(context);
 }
 
-JSValueRef ScriptEngine::Context::startObserving(JSContextRef context, Arguments arguments, JSValueRef*)
+JSValueRef ScriptEngine::Context::startListening(JSContextRef context, Arguments arguments, JSValueRef*)
 {
-    m_host.startObserving(toUTF8(context, arguments[0]));
+    m_host.startListening(toUTF8(context, arguments[0]));
     return JSValueMakeUndefined(context);
 }
 
-JSValueRef ScriptEngine::Context::stopObserving(JSContextRef context, Arguments arguments, JSValueRef*)
+JSValueRef ScriptEngine::Context::stopListening(JSContextRef context, Arguments arguments, JSValueRef*)
 {
-    m_host.stopObserving(toUTF8(context, arguments[0]));
+    m_host.stopListening(toUTF8(context, arguments[0]));
     return JSValueMakeUndefined(context);
 }
 
@@ -362,8 +249,8 @@ ScriptEngine::Context::EntryPoints ScriptEngine::Context::installRuntime()
 {
     static JSStaticFunction const nativeFunctions[] = {
         { "consoleLine", callNative<&Context::consoleLine>, kJSPropertyAttributeReadOnly },
-        { "startObserving", callNative<&Context::startObserving>, kJSPropertyAttributeReadOnly },
-        { "stopObserving", callNative<&Context::stopObserving>, kJSPropertyAttributeReadOnly },
+        { "startListening", callNative<&Context::startListening>, kJSPropertyAttributeReadOnly },
+        { "stopListening", callNative<&Context::stopListening>, kJSPropertyAttributeReadOnly },
         { "callModule", callNative<&Context::callModule>, kJSPropertyAttributeReadOnly },
         { "reportScriptError", callNative<&Context::reportScriptError>, kJSPropertyAttributeReadOnly },
         { nullptr, nullptr, 0 },
@@ -456,30 +343,30 @@ ScriptEngine::ScriptEngine(Host& host)
 
 ScriptEngine::~ScriptEngine()
 {
-    m_context->assertOnEngineThread();
+    ASSERT_ON_THREAD(m_context->engineThread(), "the script thread that made the engine");
 }
 
 std::optional<std::string> ScriptEngine::evaluate(std::string_view source, std::string_view sourceURL)
 {
-    m_context->assertOnEngineThread();
+    ASSERT_ON_THREAD(m_context->engineThread(), "the script thread that made the engine");
     return m_context->evaluate(source, sourceURL);
 }
 
 std::optional<std::string> ScriptEngine::runApplication(
     std::string_view component, nlohmann::json const& parameters)
 {
-    m_context->assertOnEngineThread();
+    ASSERT_ON_THREAD(m_context->engineThread(), "the script thread that made the engine");
     return m_context->runApplication(component, parameters);
 }
 
 bool ScriptEngine::emit(std::string_view module, std::string_view event, nlohmann::json const& body)
 {
-    m_context->assertOnEngineThread();
+    ASSERT_ON_THREAD(m_context->engineThread(), "the script thread that made the engine");
     return m_context->emit(module, event, body);
 }
 
 void ScriptEngine::invokeCallback(uint64_t callbackId, nlohmann::json const& value)
 {
-    m_context->assertOnEngineThread();
+    ASSERT_ON_THREAD(m_context->engineThread(), "the script thread that made the engine");
     m_context->invokeCallback(callbackId, value);
 }

@@ -19,8 +19,8 @@ public:
         // JSON.
         virtual void consoleLine(std::string line) = 0;
         // The module's first listener was added / its last listener was removed.
-        virtual void startObserving(std::string const& module) = 0;
-        virtual void stopObserving(std::string const& module) = 0;
+        virtual void startListening(std::string const& module) = 0;
+        virtual void stopListening(std::string const& module) = 0;
         // Runtime.modules.<module>.<method>(...args). A function passed as the last argument is kept under
         // callbackId, left out of args, and answered later through invokeCallback. The result is the call's
         // value (null for none); a thrown std::exception becomes a script Error with what() as its message.

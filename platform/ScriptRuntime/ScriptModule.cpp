@@ -1,7 +1,8 @@
 #include "ScriptRuntime/ScriptModule.h"
 
 #include "Foundation/NSNotificationCenter.h"
-#include "ScriptRuntime/ScriptBridge.h"
+#include "Foundation/ThreadAssertions.h"
+#include "ScriptRuntime/ScriptThread.h"
 #include "UIKit/UIApplication.h"
 
 #include <stdexcept>
@@ -33,58 +34,68 @@ void ScriptModule::observeEndOfLaunching()
         });
 }
 
-RefPtr<ScriptBridge> ScriptModule::bridge() const
+void ScriptModule::attach(ScriptThread& scriptThread, NSDictionary* launchOptions)
 {
-    return m_bridge.get();
+    ASSERT_MAIN_THREAD();
+    m_scriptThread = &scriptThread;
+    m_launchOptions = launchOptions;
 }
 
-void ScriptModule::attachToBridge(ScriptBridge* bridge)
+void ScriptModule::detach()
 {
-    m_bridge = bridge;
+    ASSERT_MAIN_THREAD();
+    m_scriptThread = nullptr;
 }
 
-void ScriptModule::setObserving(bool scriptListens)
+void ScriptModule::onMainThread(std::function<void()> task)
+{
+    ScriptThread::toMainThread([protectedThis = RefPtr(this), task = std::move(task)] { task(); });
+}
+
+void ScriptModule::setScriptListening(bool scriptListens)
 {
     ASSERT_MAIN_THREAD();
     m_scriptListens = scriptListens;
-    updateObserving();
+    updateListening();
 }
 
 void ScriptModule::addOwnListener()
 {
     ASSERT_MAIN_THREAD();
     m_hasOwnListener = true;
-    updateObserving();
+    updateListening();
 }
 
 void ScriptModule::invalidate()
 {
-    m_hasOwnListener = false;
-    setObserving(false);
+    ASSERT_MAIN_THREAD();
+    m_invalidated = true;
+    updateListening();
 }
 
-void ScriptModule::updateObserving()
+void ScriptModule::updateListening()
 {
-    bool observing = m_scriptListens || m_hasOwnListener;
-    if (observing == m_observing)
+    bool listening = !m_invalidated && (m_scriptListens || m_hasOwnListener);
+    if (listening == m_listening)
         return;
-    m_observing = observing;
-    if (observing)
-        startObserving();
+    m_listening = listening;
+    if (listening)
+        startListening();
     else
-        stopObserving();
+        stopListening();
 }
 
 void ScriptModule::sendEvent(
     std::string_view event, nlohmann::json body, std::function<void()> whenUnheard) const
 {
-    if (auto bridge = m_bridge.get())
-        bridge->enqueueEvent(
+    ASSERT_MAIN_THREAD();
+    if (m_scriptThread)
+        m_scriptThread->emit(
             std::string(name()), std::string(event), std::move(body), std::move(whenUnheard));
 }
 
 void ScriptModule::answerCallback(uint64_t callbackId, nlohmann::json value) const
 {
-    if (auto bridge = m_bridge.get())
-        bridge->enqueueCallback(callbackId, std::move(value));
+    if (m_scriptThread)
+        m_scriptThread->invokeCallback(callbackId, std::move(value));
 }

@@ -1,6 +1,6 @@
 #include "ScriptRuntime/ScriptRuntime.h"
 
-#include "Foundation/DispatchQueue.h"
+#include "Foundation/ThreadAssertions.h"
 
 void setUpScriptRuntime(UIApplication*, bool)
 {

@@ -9,6 +9,7 @@ class UIApplication;
 void setUpScriptRuntime(UIApplication*, bool enableConcurrentRendering);
 
 // Makes the root view that shows `componentName`, and asks the bridge to run
-// that component with `initialProperties` once its script has loaded.
+// that component with `initialProperties` once its script has loaded. The
+// last argument is accepted and ignored: this runtime draws one way only.
 RefPtr<RootView> createRootView(
-    ScriptBridge*, std::string_view componentName, NSDictionary* initialProperties, bool enableFabric);
+    ScriptBridge*, std::string_view componentName, NSDictionary* initialProperties, bool);

@@ -4,6 +4,7 @@
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSString.h"
+#include "Foundation/ThreadAssertions.h"
 #include "System/FeedFields.h"
 #include "System/SystemOutput.h"
 #include "UIKit/UIApplication.h"

@@ -1,7 +1,7 @@
 #include "UIKit/UIApplication.h"
 
-#include "Foundation/DispatchQueue.h"
 #include "Foundation/NSLog.h"
+#include "Foundation/ThreadAssertions.h"
 #include "objc/Exception.h"
 
 // The application lives as long as the process: it is never released, so

@@ -1,6 +1,6 @@
 #include "UIKit/UIWindow.h"
 
-#include "Foundation/DispatchQueue.h"
+#include "Foundation/ThreadAssertions.h"
 #include "UIKit/UIApplication.h"
 
 void UIWindow::setRootViewController(UIViewController* controller)

@@ -1,6 +1,6 @@
 #include "UserNotifications/UNUserNotificationCenter.h"
 
-#include "Foundation/DispatchQueue.h"
+#include "Foundation/ThreadAssertions.h"
 
 UNUserNotificationCenter& UNUserNotificationCenter::currentNotificationCenter()
 {

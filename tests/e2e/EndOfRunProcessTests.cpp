@@ -31,11 +31,11 @@ static void expectEveryNotificationOnceBeforeTheEnd(const AppRun& run, size_t ex
     std::map<std::string, int> seen;
     std::set<int> orders;
     for (const auto& line : run.linesWhere("script", "remote-notification")) {
-        ++seen[line["notification"]["notificationId"].get<std::string>()];
+        ++seen[line["notification"]["deliveryId"].get<std::string>()];
         orders.insert(line["notification"]["order"].get<int>());
     }
-    for (const auto& [notificationId, times] : seen)
-        EXPECT_EQ(times, 1) << notificationId;
+    for (const auto& [deliveryId, times] : seen)
+        EXPECT_EQ(times, 1) << deliveryId;
     EXPECT_EQ(orders.size(), expected);
     EXPECT_EQ(run.linesWhere("os", "fetch-completion").size(), expected);
 }

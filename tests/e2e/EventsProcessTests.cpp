@@ -82,8 +82,8 @@ TEST(PushEvents, ARemoteNotificationReachesTheScriptSideWhichFinishesIt)
     const auto& payload = notifications[0]["notification"];
     EXPECT_EQ(payload["aps"]["content-available"], 1);
     EXPECT_EQ(payload["order"], 42);
-    EXPECT_EQ(payload["remote"], true);
-    EXPECT_EQ(payload["notificationId"].get<std::string>().size(), 36u);
+    EXPECT_FALSE(payload.contains("remote"));
+    EXPECT_EQ(payload["deliveryId"].get<std::string>().size(), 36u);
     auto completions = run.linesWhere("os", "fetch-completion");
     ASSERT_EQ(completions.size(), 1u);
     EXPECT_EQ(completions[0]["result"], 0);
@@ -100,7 +100,7 @@ TEST(PushEvents, TheLaunchAsksForRegistrationAndTheSignedAppGetsATokenTheUnsigne
             Runtime.addListener("PushNotificationModule", "register", ({ token }) => report("register", { token }));
             Runtime.addListener("PushNotificationModule", "registrationError", ({ message, code }) =>
                 report("registration-error", { message, code }));
-            Runtime.modules.PushNotificationModule.requestPermissions(() => {});
+            Runtime.modules.PushNotificationModule.askPermission(() => {});
         });
     )JS";
     for (bool signedForPush : { true, false }) {

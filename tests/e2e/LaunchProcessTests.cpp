@@ -28,7 +28,7 @@ TEST(AppProcess, LaunchesShowsTheRootComponentAndTerminatesAtTheEndOfInput)
     ASSERT_EQ(start.size(), 1u);
     EXPECT_EQ(start[0]["component"], "Tolmaren");
     EXPECT_EQ(start[0]["initialProps"], nlohmann::json::object());
-    EXPECT_TRUE(start[0]["rootTag"].is_number_integer());
+    EXPECT_TRUE(start[0]["rootViewId"].is_number_integer());
 
     auto terminated = run.linesWhere("os", "terminated");
     ASSERT_EQ(terminated.size(), 1u);

@@ -2,6 +2,7 @@
 
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/ThreadAssertions.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIResponder.h"
 #include "support/TemporaryFolder.h"

@@ -12,6 +12,7 @@
 #include "Foundation/NSURL.h"
 #include "Foundation/NestingDepth.h"
 #include "Foundation/StandardOutput.h"
+#include "Foundation/ThreadAssertions.h"
 #include "support/TemporaryFolder.h"
 
 #include <fstream>

@@ -27,8 +27,8 @@ struct ModuleCall {
 class RecordingHost : public ScriptEngine::Host {
 public:
     void consoleLine(std::string line) override { lines.push_back(std::move(line)); }
-    void startObserving(std::string const& module) override { observing.push_back("start " + module); }
-    void stopObserving(std::string const& module) override { observing.push_back("stop " + module); }
+    void startListening(std::string const& module) override { listening.push_back("start " + module); }
+    void stopListening(std::string const& module) override { listening.push_back("stop " + module); }
     json callModule(std::string const& module, std::string const& method, json const& args,
         std::optional<uint64_t> callbackId) override
     {
@@ -39,7 +39,7 @@ public:
 
     std::function<json(ModuleCall const&)> answer = [](ModuleCall const&) { return json(); };
     std::vector<std::string> lines;
-    std::vector<std::string> observing;
+    std::vector<std::string> listening;
     std::vector<ModuleCall> calls;
     std::vector<std::string> errors;
 };
@@ -60,7 +60,7 @@ TEST_F(ScriptEngineTest, RunApplicationCallsTheRegisteredComponentWithItsParamet
 {
     run(R"(Runtime.registerComponent("Other", () => console.log("wrong component"));
            Runtime.registerComponent("Main", (parameters) => console.log("Main", parameters));)");
-    json const parameters = { { "rootTag", 1 }, { "initialProps", json::object() }, { "name", "ünï ✓" } };
+    json const parameters = { { "rootViewId", 1 }, { "initialProps", json::object() }, { "name", "ünï ✓" } };
 
     EXPECT_EQ(engine.runApplication("Main", parameters), std::nullopt);
 
@@ -99,16 +99,16 @@ TEST_F(ScriptEngineTest, AModuleIsObservedFromItsFirstListenerToItsLastRemoval)
     run(R"(globalThis.link = Runtime.addListener("Links", "url", () => {});
            globalThis.other = Runtime.addListener("Links", "other", () => {});
            globalThis.push = Runtime.addListener("Push", "token", () => {});)");
-    EXPECT_THAT(host.observing, ElementsAre("start Links", "start Push"));
+    EXPECT_THAT(host.listening, ElementsAre("start Links", "start Push"));
 
     run("link.remove(); link.remove();");
-    EXPECT_THAT(host.observing, ElementsAre("start Links", "start Push"));
+    EXPECT_THAT(host.listening, ElementsAre("start Links", "start Push"));
 
     run("other.remove(); other.remove(); link.remove();");
-    EXPECT_THAT(host.observing, ElementsAre("start Links", "start Push", "stop Links"));
+    EXPECT_THAT(host.listening, ElementsAre("start Links", "start Push", "stop Links"));
 
     run("Runtime.addListener('Links', 'url', () => {}); link.remove();");
-    EXPECT_THAT(host.observing, ElementsAre("start Links", "start Push", "stop Links", "start Links"));
+    EXPECT_THAT(host.listening, ElementsAre("start Links", "start Push", "stop Links", "start Links"));
 }
 
 TEST_F(ScriptEngineTest, EmitCallsTheEventsListenersInOrderAndSaysThatItDid)
@@ -152,16 +152,16 @@ TEST_F(ScriptEngineTest, AThrowingListenerIsReportedAndTheOthersStillRun)
 TEST_F(ScriptEngineTest, ModuleCallsPassTheirArgumentsAndReturnTheHostsValue)
 {
     host.answer = [](ModuleCall const& call) -> json {
-        if (call.method == "initialURL")
+        if (call.method == "launchURL")
             return { { "url", "app://start" }, { "count", 2 } };
         return nullptr;
     };
-    run(R"(console.log(Runtime.modules.Links.initialURL());
+    run(R"(console.log(Runtime.modules.Links.launchURL());
            console.log(Runtime.modules.Push.finish("id-1", 3.5, [true, null], { key: "ünï" }));)");
 
     ASSERT_EQ(host.calls.size(), 2u);
     EXPECT_EQ(host.calls[0].module, "Links");
-    EXPECT_EQ(host.calls[0].method, "initialURL");
+    EXPECT_EQ(host.calls[0].method, "launchURL");
     EXPECT_EQ(host.calls[0].args, json::array());
     EXPECT_EQ(host.calls[1].module, "Push");
     EXPECT_EQ(host.calls[1].method, "finish");
@@ -223,7 +223,7 @@ TEST_F(ScriptEngineTest, TheHostCanAnswerACallbackBeforeTheCallReturns)
             engine.invokeCallback(*call.callbackId, "at once");
         return "returned";
     };
-    run(R"(console.log(Runtime.modules.Links.initialURL((url) => console.log("answered", url)));)");
+    run(R"(console.log(Runtime.modules.Links.launchURL((url) => console.log("answered", url)));)");
 
     EXPECT_THAT(host.lines, ElementsAre("answered at once", "returned"));
 }
@@ -359,7 +359,7 @@ TEST_F(ScriptEngineTest, ArgumentsNestedBeyondTheBoundAreRefusedWithAnError)
            };
            globalThis.tryCall = (...args) => {
                try {
-                   Runtime.modules.Push.finishRemoteNotification(...args);
+                   Runtime.modules.Push.completeDelivery(...args);
                    console.log("passed");
                } catch (error) {
                    console.log(error instanceof Error, error.message);

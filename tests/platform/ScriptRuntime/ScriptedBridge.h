@@ -37,7 +37,7 @@ public:
     }
 
     ScriptBridge& bridge() const { return *m_bridge; }
-    template <typename Module> Module& module() const { return *m_bridge->module<Module>(); }
+    template <typename Module> Module& module() const { return *m_bridge->moduleForTesting<Module>(); }
 
     // Runs the main queue until neither it nor the script thread has work left.
     static void settle() { DispatchQueue::main().runUntilAllIdle(); }

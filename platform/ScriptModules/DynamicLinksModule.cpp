@@ -1,12 +1,13 @@
-#include "ScriptRuntime/DynamicLinksModule.h"
+#include "ScriptModules/DynamicLinksModule.h"
 
 #include "Firebase/AppDelegateProxy.h"
 #include "Firebase/FirebaseDynamicLinks.h"
-#include "ScriptRuntime/ScriptBridge.h"
+#include "ScriptRuntime/ScriptModuleRegistry.h"
 
 OBJC_DEFINE_CLASS(DynamicLinksModule, UIApplicationDelegate)
+SCRIPT_MODULE(DynamicLinksModule)
 
-RefPtr<DynamicLinksModule> DynamicLinksModule::create()
+Ref<DynamicLinksModule> DynamicLinksModule::create()
 {
     auto module = adoptRef(new DynamicLinksModule);
     module->observeEndOfLaunching();
@@ -35,6 +36,6 @@ bool DynamicLinksModule::application_continueUserActivity_restorationHandler(
 
 void DynamicLinksModule::sendIfDynamicLink(NSURL* url)
 {
-    if (url && isObserving() && FirebaseDynamicLinks::isDynamicLink(url))
+    if (url && isListening() && FirebaseDynamicLinks::isDynamicLink(url))
         sendEvent("dynamicLink", { { "url", url->absoluteString() } });
 }

@@ -9,7 +9,7 @@
 class DynamicLinksModule final : public ScriptModule, public UIApplicationDelegate {
     OBJC_CLASS(DynamicLinksModule)
 public:
-    static RefPtr<DynamicLinksModule> create();
+    static Ref<DynamicLinksModule> create();
 
     std::string_view name() const override { return "DynamicLinksModule"; }
 

@@ -8,11 +8,13 @@
 
 // Hands push registration outcomes, remote notifications and notification
 // responses to the script side. Each class-level operation announces its
-// news within the call to the instances that listen; nothing is kept for a
-// later listener.
+// news within the call to the instances that listen. News that arrives
+// while none listens is not kept for a later listener: it reaches nobody,
+// and a remote notification is answered NoData at once. The notification
+// that launched the app stays available through launchNotification().
 class PushNotificationModule final : public ScriptModule {
 public:
-    static RefPtr<PushNotificationModule> create();
+    static Ref<PushNotificationModule> create();
     // Deliveries the script side never finished are answered with NoData.
     ~PushNotificationModule() override;
 
@@ -31,13 +33,14 @@ public:
         std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId) override;
 
 private:
-    PushNotificationModule() = default;
-    void startObserving() override;
-    void stopObserving() override;
-    void sendAnnouncements(std::string_view notificationName, std::string_view event);
-    void takeRemoteNotifications();
-    void finishRemoteNotification(const std::string& notificationId, UIBackgroundFetchResult);
+    class Delivery;
 
-    std::vector<RefPtr<objc::Object>> m_observations;
-    std::map<std::string, RefPtr<UIBackgroundFetchCompletionHandler>> m_pendingDeliveries;
+    PushNotificationModule() = default;
+    static void announce(std::string_view event, const nlohmann::json& body);
+    void startListening() override;
+    void stopListening() override;
+    void deliver(nlohmann::json payload, Delivery*);
+    void completeDelivery(const std::string& deliveryId, UIBackgroundFetchResult);
+
+    std::map<std::string, RefPtr<Delivery>> m_pendingDeliveries;
 };

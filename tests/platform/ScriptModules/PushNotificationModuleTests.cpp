@@ -1,8 +1,8 @@
-#include "ScriptRuntime/PushNotificationModule.h"
+#include "ScriptModules/PushNotificationModule.h"
 
 #include "Foundation/NSString.h"
-#include "ScriptedBridge.h"
 #include "UIKit/UIApplication.h"
+#include "platform/ScriptRuntime/ScriptedBridge.h"
 #include "support/CapturedLog.h"
 
 #include <functional>
@@ -35,7 +35,7 @@ struct RecordedHandler {
 };
 
 const std::vector<std::string> allEvents
-    = { "register", "registrationError", "remoteNotification", "localNotificationReceived" };
+    = { "register", "registrationError", "remoteNotification", "notificationResponse" };
 
 TEST(PushNotificationModule, DeviceTokensBecomeLowercaseHexadecimalText)
 {
@@ -127,22 +127,20 @@ TEST(PushNotificationModule,
     std::string ids[2];
     for (size_t i = 0; i < 2; ++i) {
         auto body = lines[i]["body"];
-        ids[i] = body["notificationId"].get<std::string>();
+        ids[i] = body["deliveryId"].get<std::string>();
         EXPECT_TRUE(std::regex_match(
             ids[i], std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
             << ids[i];
-        EXPECT_EQ(body["remote"], true);
-        body.erase("notificationId");
-        body.erase("remote");
+        body.erase("deliveryId");
         EXPECT_EQ(body, i == 0 ? alert : silent);
     }
     EXPECT_NE(ids[0], ids[1]);
     EXPECT_THAT(*first.results, IsEmpty());
     EXPECT_THAT(*second.results, IsEmpty());
 
-    script.call("PushNotificationModule", "finishRemoteNotification", { ids[1], 2 });
-    script.call("PushNotificationModule", "finishRemoteNotification", { ids[0], 0 });
-    script.call("PushNotificationModule", "finishRemoteNotification", { ids[0], 1 });
+    script.call("PushNotificationModule", "completeDelivery", { ids[1], 2 });
+    script.call("PushNotificationModule", "completeDelivery", { ids[0], 0 });
+    script.call("PushNotificationModule", "completeDelivery", { ids[0], 1 });
     script.takeLines();
 
     EXPECT_THAT(*first.results, ElementsAre(UIBackgroundFetchResult::NewData));
@@ -156,18 +154,18 @@ TEST(PushNotificationModule, AFetchResultOtherThanTheThreeIsRefusedAndTheDeliver
     RecordedHandler delivery;
     PushNotificationModule::didReceiveRemoteNotification_fetchCompletionHandler(
         dictionary({ { "k", "v" } }).get(), delivery.handler.get());
-    auto id = script.takeLines().at(0)["body"]["notificationId"].get<std::string>();
+    auto id = script.takeLines().at(0)["body"]["deliveryId"].get<std::string>();
 
     for (const json& args :
         { json { id, 3 }, json { id, -1 }, json { id, "0" }, json { id }, json { 7, 0 } }) {
-        script.call("PushNotificationModule", "finishRemoteNotification", args);
+        script.call("PushNotificationModule", "completeDelivery", args);
         auto lines = script.takeLines();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_TRUE(lines[0].contains("error")) << args;
     }
     EXPECT_THAT(*delivery.results, IsEmpty());
 
-    script.call("PushNotificationModule", "finishRemoteNotification", { id, 1 });
+    script.call("PushNotificationModule", "completeDelivery", { id, 1 });
     script.takeLines();
     EXPECT_THAT(*delivery.results, ElementsAre(UIBackgroundFetchResult::NoData));
 }
@@ -183,9 +181,9 @@ TEST(PushNotificationModule, EveryFetchCompletionHandlerIsCalledExactlyOnce)
         return [=](ScriptedBridge& script, RecordedHandler& delivery) {
             script.listen("PushNotificationModule", { "remoteNotification" });
             deliver(delivery);
-            auto id = script.takeLines().at(0)["body"]["notificationId"];
-            script.call("PushNotificationModule", "finishRemoteNotification", { id, result });
-            script.call("PushNotificationModule", "finishRemoteNotification", { id, 0 });
+            auto id = script.takeLines().at(0)["body"]["deliveryId"];
+            script.call("PushNotificationModule", "completeDelivery", { id, result });
+            script.call("PushNotificationModule", "completeDelivery", { id, 0 });
         };
     };
     // Each case stages one delivery and what the script side does about it.
@@ -205,13 +203,13 @@ TEST(PushNotificationModule, EveryFetchCompletionHandlerIsCalledExactlyOnce)
             NoData },
         { "the script side listens to other events only",
             [&](ScriptedBridge& script, RecordedHandler& delivery) {
-                script.listen("PushNotificationModule", { "register", "localNotificationReceived" });
+                script.listen("PushNotificationModule", { "register", "notificationResponse" });
                 deliver(delivery);
             },
             NoData },
         { "only the module's own listener listens",
             [&](ScriptedBridge& script, RecordedHandler& delivery) {
-                script.call("PushNotificationModule", "requestPermissions", json::array(), true);
+                script.call("PushNotificationModule", "askPermission", json::array(), true);
                 deliver(delivery);
             },
             NoData },
@@ -250,10 +248,35 @@ TEST(PushNotificationModule, EveryFetchCompletionHandlerIsCalledExactlyOnce)
     }
 }
 
+// Two bridges, each with a listening module: both scripts see the delivery,
+// and the system hears the first answer only.
+TEST(PushNotificationModule, ADeliveryHandedToSeveralListenersIsAnsweredOnce)
+{
+    RecordedHandler delivery;
+    ScriptedBridge first;
+    ScriptedBridge second;
+    first.listen("PushNotificationModule", { "remoteNotification" });
+    second.listen("PushNotificationModule", { "remoteNotification" });
+    PushNotificationModule::didReceiveRemoteNotification_fetchCompletionHandler(
+        dictionary({ { "n", 1 } }).get(), delivery.handler.get());
+    // Both bridges write to the sink of the one made last.
+    auto lines = second.takeLines();
+    ASSERT_EQ(lines.size(), 2u);
+    // Each script completes its own delivery; the other id is unknown to it.
+    for (const auto& line : lines)
+        first.call("PushNotificationModule", "completeDelivery", { line["body"]["deliveryId"], 0 });
+    ScriptedBridge::settle();
+    EXPECT_THAT(*delivery.results, ElementsAre(UIBackgroundFetchResult::NewData));
+    for (const auto& line : lines)
+        second.call("PushNotificationModule", "completeDelivery", { line["body"]["deliveryId"], 2 });
+    ScriptedBridge::settle();
+    EXPECT_THAT(*delivery.results, ElementsAre(UIBackgroundFetchResult::NewData));
+}
+
 TEST(PushNotificationModule, ResponsesAreDescribedWithTheActionAndTypedText)
 {
     ScriptedBridge script;
-    script.listen("PushNotificationModule", { "localNotificationReceived" });
+    script.listen("PushNotificationModule", { "notificationResponse" });
     UNNotificationContent content;
     content.title = "Order shipped";
     content.subtitle = "Order 42";
@@ -308,9 +331,9 @@ TEST(PushNotificationModule, ResponsesAreDescribedWithTheActionAndTypedText)
         { "actionIdentifier", UNNotificationDismissActionIdentifier },
     };
     EXPECT_THAT(script.takeLines(),
-        ElementsAre(event("localNotificationReceived",
-                        description(std::string(UNNotificationDefaultActionIdentifier))),
-            event("localNotificationReceived", reply), event("localNotificationReceived", dismissal)));
+        ElementsAre(
+            event("notificationResponse", description(std::string(UNNotificationDefaultActionIdentifier))),
+            event("notificationResponse", reply), event("notificationResponse", dismissal)));
 }
 
 TEST(PushNotificationModule, InitialNotificationIsTheLaunchPayload)
@@ -333,8 +356,8 @@ TEST(PushNotificationModule, InitialNotificationIsTheLaunchPayload)
     for (const auto& [name, launchOptions, expected] : cases) {
         SCOPED_TRACE(name);
         ScriptedBridge script(launchOptions.get());
-        script.call("PushNotificationModule", "getInitialNotification");
-        script.call("PushNotificationModule", "getInitialNotification", json::array(), true);
+        script.call("PushNotificationModule", "launchNotification");
+        script.call("PushNotificationModule", "launchNotification", json::array(), true);
         EXPECT_THAT(script.takeLines(),
             ElementsAre(json { { "result", expected } }, json { { "answer", expected } }));
     }
@@ -347,15 +370,15 @@ TEST(PushNotificationModule, RequestingPermissionListensFirstThenRegistersForRem
     auto& module = script.module<PushNotificationModule>();
     std::vector<bool> listeningAtEachRegistration;
     application->setRemoteNotificationRegistrar(
-        [&] { listeningAtEachRegistration.push_back(module.isObserving()); });
+        [&] { listeningAtEachRegistration.push_back(module.isListening()); });
 
-    script.call("PushNotificationModule", "requestPermissions", json::array(), true);
+    script.call("PushNotificationModule", "askPermission", json::array(), true);
 
     EXPECT_THAT(script.takeLines(), ElementsAre(json { { "answer", { { "granted", true } } } }));
     EXPECT_THAT(listeningAtEachRegistration, ElementsAre(true));
     script.listen("PushNotificationModule", { "register" });
     script.stopListening();
-    EXPECT_TRUE(module.isObserving()) << "the module's own listener outlives the script side's";
+    EXPECT_TRUE(module.isListening()) << "the module's own listener outlives the script side's";
 }
 
 }

@@ -14,7 +14,7 @@ class MessagingModule final : public ScriptModule,
                               public FirebaseMessagingDelegate {
     OBJC_CLASS(MessagingModule)
 public:
-    static RefPtr<MessagingModule> create();
+    static Ref<MessagingModule> create();
 
     std::string_view name() const override { return "MessagingModule"; }
     nlohmann::json callMethod(

@@ -1,9 +1,9 @@
-#include "ScriptRuntime/DynamicLinksModule.h"
+#include "ScriptModules/DynamicLinksModule.h"
 
 #include "Firebase/AppDelegateProxy.h"
 #include "Foundation/NSNotificationCenter.h"
-#include "ScriptedBridge.h"
 #include "platform/Firebase/FirebaseTestSupport.h"
+#include "platform/ScriptRuntime/ScriptedBridge.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,20 +1,11 @@
-#include "ScriptRuntime/DeepLinkManager.h"
+#include "ScriptModules/DeepLinkManager.h"
 
-#include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSString.h"
-#include "ScriptRuntime/ScriptBridge.h"
+#include "ScriptRuntime/ListeningInstances.h"
+#include "ScriptRuntime/ScriptModuleRegistry.h"
 #include "UIKit/UIApplication.h"
 
-// Links travel from the class-level operations to the listening instances
-// as this announcement, carrying the link's absolute string under "url".
-static constexpr std::string_view openedLinkNotification = "DeepLinkManagerOpenedLinkNotification";
-
-static void announceLink(NSURL* url)
-{
-    auto userInfo = NSDictionary::create({ { "url", NSString::create(url->absoluteString()) } });
-    NSNotificationCenter::defaultCenter().postNotificationName(
-        openedLinkNotification, nullptr, userInfo.ptr());
-}
+SCRIPT_MODULE(DeepLinkManager)
 
 // The page of a web-browsing activity; nil for an activity of any other type.
 static NSURL* browsedPage(NSUserActivity* activity)
@@ -24,14 +15,21 @@ static NSURL* browsedPage(NSUserActivity* activity)
     return activity->webpageURL();
 }
 
-RefPtr<DeepLinkManager> DeepLinkManager::create()
+Ref<DeepLinkManager> DeepLinkManager::create()
 {
     return adoptRef(new DeepLinkManager);
 }
 
 DeepLinkManager::~DeepLinkManager()
 {
-    stopObserving();
+    stopListening();
+}
+
+void DeepLinkManager::announceLink(NSURL* url)
+{
+    nlohmann::json body = { { "url", url->absoluteString() } };
+    for (const auto& module : ListeningInstances<DeepLinkManager>::now())
+        module->sendEvent("url", body);
 }
 
 bool DeepLinkManager::application_openURL_options(UIApplication*, NSURL* url, NSDictionary*)
@@ -49,25 +47,19 @@ bool DeepLinkManager::application_continueUserActivity_restorationHandler(
     return true;
 }
 
-void DeepLinkManager::startObserving()
+void DeepLinkManager::startListening()
 {
-    m_observation = NSNotificationCenter::defaultCenter().addObserverForName(
-        std::string(openedLinkNotification), [weakThis = WeakPtr(this)](const NSNotification& notification) {
-            if (auto self = weakThis.get())
-                self->sendEvent(
-                    "url", { { "url", notification.userInfo->objectForKey<NSString>("url")->string() } });
-        });
+    ListeningInstances<DeepLinkManager>::add(*this);
 }
 
-void DeepLinkManager::stopObserving()
+void DeepLinkManager::stopListening()
 {
-    if (auto observation = std::exchange(m_observation, nullptr))
-        NSNotificationCenter::defaultCenter().removeObserver(observation.get());
+    ListeningInstances<DeepLinkManager>::remove(*this);
 }
 
 // The URL that launched the app: an opened URL, or the page of a web-browsing
 // activity; null for any other launch.
-static nlohmann::json initialURL(NSDictionary* launchOptions)
+static nlohmann::json launchURLFrom(NSDictionary* launchOptions)
 {
     if (!launchOptions)
         return nullptr;
@@ -88,11 +80,9 @@ static nlohmann::json initialURL(NSDictionary* launchOptions)
 nlohmann::json DeepLinkManager::callMethod(
     std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId)
 {
-    if (method != "getInitialURL")
+    if (method != "launchURL")
         return ScriptModule::callMethod(method, args, callbackId);
-    // The launch options never change once the bridge holds them, so the script thread may read them.
-    auto bridge = this->bridge();
-    auto url = initialURL(bridge ? bridge->launchOptions() : nullptr);
+    auto url = launchURLFrom(launchOptions());
     if (callbackId)
         answerCallback(*callbackId, url);
     return url;

@@ -1,8 +1,8 @@
-#include "ScriptRuntime/DeepLinkManager.h"
+#include "ScriptModules/DeepLinkManager.h"
 
 #include "Foundation/NSString.h"
-#include "ScriptedBridge.h"
 #include "UIKit/UIApplication.h"
+#include "platform/ScriptRuntime/ScriptedBridge.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -129,8 +129,8 @@ TEST(DeepLinkManager, InitialURLComesFromTheLaunchOptionsOnly)
     for (const auto& [name, launchOptions, expected] : cases) {
         SCOPED_TRACE(name);
         ScriptedBridge script(launchOptions.get());
-        script.call("DeepLinkManager", "getInitialURL");
-        script.call("DeepLinkManager", "getInitialURL", json::array(), true);
+        script.call("DeepLinkManager", "launchURL");
+        script.call("DeepLinkManager", "launchURL", json::array(), true);
         EXPECT_THAT(script.takeLines(),
             ElementsAre(json { { "result", expected } }, json { { "answer", expected } }));
     }
@@ -141,7 +141,7 @@ TEST(DeepLinkManager, AURLOpenedAfterLaunchIsNeverTheInitialURL)
     ScriptedBridge script;
     script.listen("DeepLinkManager", { "url" });
     openURL("tolmaren://later");
-    script.call("DeepLinkManager", "getInitialURL");
+    script.call("DeepLinkManager", "launchURL");
 
     EXPECT_THAT(
         script.takeLines(), ElementsAre(linkEvent("tolmaren://later"), json { { "result", nullptr } }));

@@ -1,12 +1,12 @@
-#include "ScriptRuntime/MessagingModule.h"
+#include "ScriptModules/MessagingModule.h"
 
 #include "Firebase/AppDelegateProxy.h"
 #include "Firebase/FirebaseApp.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "ScriptRuntime/RootView.h"
-#include "ScriptedBridge.h"
 #include "UserNotifications/UNUserNotificationCenter.h"
 #include "platform/Firebase/FirebaseTestSupport.h"
+#include "platform/ScriptRuntime/ScriptedBridge.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -168,15 +168,15 @@ TEST_F(MessagingModuleTest, OpenedMessagesAreAnnouncedAndHeldForOneAskWhileTheDe
     auto shell = ShellLikeCentreDelegate::create();
     center->setDelegate(shell.get());
     finishLaunching();
-    script.listen("MessagingModule", { "notificationOpened", "message" });
+    script.listen("MessagingModule", { "messageOpened", "message" });
 
     EXPECT_EQ(respond(message), 1);
     EXPECT_EQ(respond(otherNotification), 1);
     EXPECT_EQ(shell->responses, 2);
-    EXPECT_THAT(script.takeLines(), ElementsAre(event("notificationOpened", message)));
+    EXPECT_THAT(script.takeLines(), ElementsAre(event("messageOpened", message)));
 
-    script.call("MessagingModule", "getInitialNotification", json::array(), true);
-    script.call("MessagingModule", "getInitialNotification", json::array(), true);
+    script.call("MessagingModule", "launchNotification", json::array(), true);
+    script.call("MessagingModule", "launchNotification", json::array(), true);
     EXPECT_THAT(
         script.takeLines(), ElementsAre(json { { "answer", message } }, json { { "answer", nullptr } }));
 }
@@ -221,7 +221,7 @@ TEST_F(MessagingModuleTest, TellsAHeadlessRootViewWhetherTheAppIsInTheBackground
     auto rootView = RootView::create(
         &script.bridge(), "show", dictionary({ { "isHeadless", false }, { "theme", "dark" } }).get());
     auto controller = UIViewController::create();
-    controller->setView(rootView.get());
+    controller->setView(rootView.ptr());
     auto window = UIWindow::initWithFrame({});
     window->setRootViewController(controller.ptr());
     auto appDelegate = WindowedAppDelegate::create(window);
@@ -289,7 +289,7 @@ TEST_F(MessagingModuleTest, HandsTheDeviceTokenToTheMessagingPartAndAnnouncesIts
 {
     FirebaseApp::configure();
     finishLaunching();
-    script.listen("MessagingModule", { "tokenRefresh" });
+    script.listen("MessagingModule", { "messagingToken" });
     auto token = NSData::create({ 0xde, 0xad, 0xbe, 0xef });
 
     module().application_didRegisterForRemoteNotificationsWithDeviceToken(application.get(), token.ptr());
@@ -298,7 +298,7 @@ TEST_F(MessagingModuleTest, HandsTheDeviceTokenToTheMessagingPartAndAnnouncesIts
     ASSERT_TRUE(messaging->APNSToken());
     EXPECT_EQ(messaging->APNSToken()->bytes(), token->bytes());
     EXPECT_THAT(script.takeLines(),
-        ElementsAre(event("tokenRefresh", { { "token", messaging->registrationToken() } })));
+        ElementsAre(event("messagingToken", { { "token", messaging->registrationToken() } })));
 }
 
 // Whether the module asks for registration at launch: the Info.plist setting,

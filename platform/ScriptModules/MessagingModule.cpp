@@ -1,18 +1,19 @@
-#include "ScriptRuntime/MessagingModule.h"
+#include "ScriptModules/MessagingModule.h"
 
 #include "Firebase/AppDelegateProxy.h"
-#include "Foundation/DispatchQueue.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSNumber.h"
+#include "Foundation/ThreadAssertions.h"
 #include "ScriptRuntime/RootView.h"
-#include "ScriptRuntime/ScriptBridge.h"
+#include "ScriptRuntime/ScriptModuleRegistry.h"
 #include "UIKit/UIApplication.h"
 #include "UserNotifications/UNUserNotificationCenter.h"
 
 #include <stdexcept>
 
 OBJC_DEFINE_CLASS(MessagingModule, UNUserNotificationCenterDelegate, UIApplicationDelegate)
+SCRIPT_MODULE(MessagingModule)
 
 static bool isMessagingServiceMessage(NSDictionary* userInfo)
 {
@@ -46,7 +47,7 @@ static void updateHeadlessProperty(UIApplication& application)
     view->setAppProperties(properties.get());
 }
 
-RefPtr<MessagingModule> MessagingModule::create()
+Ref<MessagingModule> MessagingModule::create()
 {
     auto module = adoptRef(new MessagingModule);
     module->observeEndOfLaunching();
@@ -94,9 +95,8 @@ void MessagingModule::takeOverNotificationCenter()
 
 bool MessagingModule::launchedForRemoteNotification() const
 {
-    auto bridge = this->bridge();
-    auto* launchOptions = bridge ? bridge->launchOptions() : nullptr;
-    return launchOptions && launchOptions->objectForKey(UIApplicationLaunchOptionsRemoteNotificationKey);
+    auto* options = launchOptions();
+    return options && options->objectForKey(UIApplicationLaunchOptionsRemoteNotificationKey);
 }
 
 void MessagingModule::userNotificationCenter_willPresentNotification_withCompletionHandler(
@@ -106,7 +106,7 @@ void MessagingModule::userNotificationCenter_willPresentNotification_withComplet
     auto* userInfo = notification->content().userInfo.get();
     bool isMessage = isMessagingServiceMessage(userInfo);
     if (isMessage) {
-        if (isObserving())
+        if (isListening())
             sendEvent("message", NSJSONSerialization::JSONWithObject(userInfo));
         completionHandler->call(UNNotificationPresentationOptionNone);
     }
@@ -127,8 +127,8 @@ void MessagingModule::userNotificationCenter_didReceiveNotificationResponse_with
     auto* userInfo = response->notification()->content().userInfo.get();
     if (isMessagingServiceMessage(userInfo)) {
         m_openedMessage = userInfo;
-        if (isObserving())
-            sendEvent("notificationOpened", NSJSONSerialization::JSONWithObject(userInfo));
+        if (isListening())
+            sendEvent("messageOpened", NSJSONSerialization::JSONWithObject(userInfo));
     }
     if (auto delegate = m_originalDelegate.get();
         delegate && m_originalDelegateAnswers.didReceiveNotificationResponse) {
@@ -166,7 +166,7 @@ void MessagingModule::application_didFailToRegisterForRemoteNotificationsWithErr
 void MessagingModule::application_didReceiveRemoteNotification_fetchCompletionHandler(
     UIApplication*, NSDictionary* userInfo, UIBackgroundFetchCompletionHandler* completionHandler)
 {
-    if (isMessagingServiceMessage(userInfo) && isObserving())
+    if (isMessagingServiceMessage(userInfo) && isListening())
         sendEvent("message", NSJSONSerialization::JSONWithObject(userInfo));
     completionHandler->call(UIBackgroundFetchResult::NoData);
 }
@@ -174,8 +174,8 @@ void MessagingModule::application_didReceiveRemoteNotification_fetchCompletionHa
 void MessagingModule::messaging_didReceiveRegistrationToken(
     FirebaseMessaging*, const std::string& registrationToken)
 {
-    if (isObserving())
-        sendEvent("tokenRefresh", { { "token", registrationToken } });
+    if (isListening())
+        sendEvent("messagingToken", { { "token", registrationToken } });
 }
 
 void MessagingModule::registerForRemoteNotifications(std::optional<uint64_t> callbackId)
@@ -203,17 +203,16 @@ nlohmann::json MessagingModule::callMethod(
     std::string_view method, const nlohmann::json& args, std::optional<uint64_t> callbackId)
 {
     if (method == "registerForRemoteNotifications") {
-        DispatchQueue::main().async(
-            [self = RefPtr(this), callbackId] { self->registerForRemoteNotifications(callbackId); });
+        onMainThread([this, callbackId] { registerForRemoteNotifications(callbackId); });
         return nullptr;
     }
-    if (method == "getInitialNotification") {
+    if (method == "launchNotification") {
         if (!callbackId)
-            throw std::invalid_argument("getInitialNotification answers through a callback");
+            throw std::invalid_argument("launchNotification answers through a callback");
         // The opened message is the main thread's; it is handed out once.
-        DispatchQueue::main().async([self = RefPtr(this), callbackId] {
-            auto message = std::exchange(self->m_openedMessage, nullptr);
-            self->answerCallback(*callbackId, NSJSONSerialization::JSONWithObject(message.get()));
+        onMainThread([this, callbackId] {
+            auto message = std::exchange(m_openedMessage, nullptr);
+            answerCallback(*callbackId, NSJSONSerialization::JSONWithObject(message.get()));
         });
         return nullptr;
     }

@@ -4,11 +4,12 @@
 #include "UIKit/UIApplicationDelegate.h"
 
 // Hands opened URLs and continued user activities to the script side as
-// "url" events ({url}), and answers the script side's getInitialURL() with
-// the URL that launched the app, from the bridge's launch options.
+// "url" events ({url}), and answers the script side's launchURL() with
+// the URL that launched the app, from the bridge's launch options. A link
+// that arrives while no instance listens reaches nobody and is not kept.
 class DeepLinkManager final : public ScriptModule {
 public:
-    static RefPtr<DeepLinkManager> create();
+    static Ref<DeepLinkManager> create();
     ~DeepLinkManager() override;
 
     // Announces the URL's absolute string to every listening instance. Answers YES.
@@ -24,8 +25,7 @@ public:
 
 private:
     DeepLinkManager() = default;
-    void startObserving() override;
-    void stopObserving() override;
-
-    RefPtr<objc::Object> m_observation;
+    void startListening() override;
+    void stopListening() override;
+    static void announceLink(NSURL*);
 };
