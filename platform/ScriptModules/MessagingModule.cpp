@@ -9,6 +9,7 @@
 #include "ScriptRuntime/ScriptModuleRegistry.h"
 #include "UIKit/UIApplication.h"
 #include "UserNotifications/UNUserNotificationCenter.h"
+#include "objc/Selector.h"
 
 #include <stdexcept>
 
@@ -29,7 +30,7 @@ static bool isAutoRegistrationEnabled()
 static RootView* rootView(UIApplication& application)
 {
     auto* delegate = application.delegate();
-    auto* window = delegate && delegate->respondsToSelector("window") ? delegate->window() : nullptr;
+    auto* window = objc::sendIfAnswered<&UIApplicationDelegate::window>(delegate).value_or(nullptr);
     auto* controller = window ? window->rootViewController() : nullptr;
     return controller ? dynamic_cast<RootView*>(controller->view()) : nullptr;
 }
@@ -82,12 +83,13 @@ void MessagingModule::takeOverNotificationCenter()
     auto* center = &UNUserNotificationCenter::currentNotificationCenter();
     if (auto delegate = center->delegate()) {
         m_originalDelegate = delegate.get();
+        using N = UNUserNotificationCenterDelegate;
         m_originalDelegateAnswers = {
-            delegate->respondsToSelector(
-                "userNotificationCenter:willPresentNotification:withCompletionHandler:"),
-            delegate->respondsToSelector(
-                "userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:"),
-            delegate->respondsToSelector("userNotificationCenter:openSettingsForNotification:"),
+            objc::answers<&N::userNotificationCenter_willPresentNotification_withCompletionHandler>(
+                delegate.get()),
+            objc::answers<&N::userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler>(
+                delegate.get()),
+            objc::answers<&N::userNotificationCenter_openSettingsForNotification>(delegate.get()),
         };
     }
     center->setDelegate(this);

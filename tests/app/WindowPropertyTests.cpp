@@ -71,19 +71,21 @@ TEST(AppDelegateClass, IsFoundByItsRunTimeNameAndAnswersExactlyItsOwnCallbacks)
     auto instance = objc::Class::named("AppDelegate")->createInstance();
     ASSERT_TRUE(dynamicDowncast<AppDelegate>(instance));
 
+    using A = UIApplicationDelegate;
+    using N = UNUserNotificationCenterDelegate;
     for (auto selector : {
-             "application:didFinishLaunchingWithOptions:",
-             "applicationWillTerminate:",
-             "application:openURL:options:",
-             "application:continueUserActivity:restorationHandler:",
-             "application:didRegisterForRemoteNotificationsWithDeviceToken:",
-             "application:didFailToRegisterForRemoteNotificationsWithError:",
-             "application:didReceiveRemoteNotification:fetchCompletionHandler:",
-             "userNotificationCenter:willPresentNotification:withCompletionHandler:",
-             "userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:",
-             "scriptURLForBridge:",
-             "window",
+             objc::selector<&A::application_didFinishLaunchingWithOptions>,
+             objc::selector<&A::applicationWillTerminate>,
+             objc::selector<&A::application_openURL_options>,
+             objc::selector<&A::application_continueUserActivity_restorationHandler>,
+             objc::selector<&A::application_didRegisterForRemoteNotificationsWithDeviceToken>,
+             objc::selector<&A::application_didFailToRegisterForRemoteNotificationsWithError>,
+             objc::selector<&A::application_didReceiveRemoteNotification_fetchCompletionHandler>,
+             objc::selector<&N::userNotificationCenter_willPresentNotification_withCompletionHandler>,
+             objc::selector<&N::userNotificationCenter_didReceiveNotificationResponse_withCompletionHandler>,
+             objc::selector<&ScriptBridgeDelegate::scriptURLForBridge>,
+             objc::selector<&A::window>,
          })
         EXPECT_TRUE(instance->respondsToSelector(selector)) << selector;
-    EXPECT_FALSE(instance->respondsToSelector("userNotificationCenter:openSettingsForNotification:"));
+    EXPECT_FALSE(objc::answers<&N::userNotificationCenter_openSettingsForNotification>(instance.get()));
 }
