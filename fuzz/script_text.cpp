@@ -14,8 +14,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    auto const units = utf16FromUTF8(bytes);
-    auto const text = utf8FromUTF16(units);
+    const auto units = utf16FromUTF8(bytes);
+    const auto text = utf8FromUTF16(units);
     fuzzCheck(utf16FromUTF8(text) == units, "decoded text encodes back to the same code units");
     if (std::ranges::find(units, 0xFFFD) == units.end())
         fuzzCheck(text == bytes, "well-formed UTF-8 comes back unchanged");
@@ -23,12 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint16_t> anyUnits(size / 2);
     for (size_t i = 0; i < anyUnits.size(); ++i)
         anyUnits[i] = static_cast<uint16_t>(data[2 * i] << 8 | data[2 * i + 1]);
-    auto const encoded = utf8FromUTF16(anyUnits);
+    const auto encoded = utf8FromUTF16(anyUnits);
     fuzzCheck(utf8FromUTF16(utf16FromUTF8(encoded)) == encoded, "encoded text is well-formed UTF-8");
     fuzzCheck(
         utf16FromUTF8(encoded).size() == anyUnits.size(), "each code unit but a pair's keeps its place");
 
-    auto const json = withLoneSurrogateEscapesReplaced(bytes);
+    const auto json = withLoneSurrogateEscapesReplaced(bytes);
     fuzzCheck(withLoneSurrogateEscapesReplaced(json) == json, "no lone surrogate escape is left behind");
     return 0;
 }

@@ -51,12 +51,12 @@ std::optional<std::string> measureBinaryList(std::string_view bytes)
     constexpr uint64_t trailerSize = 32;
     if (bytes.size() < headerSize + trailerSize)
         return notAPropertyList();
-    uint64_t const trailer = bytes.size() - trailerSize;
-    uint64_t const offsetWidth = static_cast<uint8_t>(bytes[trailer + 6]);
-    uint64_t const referenceWidth = static_cast<uint8_t>(bytes[trailer + 7]);
-    uint64_t const objectCount = readBigEndian(bytes, trailer + 8, 8);
-    uint64_t const rootObject = readBigEndian(bytes, trailer + 16, 8);
-    uint64_t const table = readBigEndian(bytes, trailer + 24, 8);
+    const uint64_t trailer = bytes.size() - trailerSize;
+    const uint64_t offsetWidth = static_cast<uint8_t>(bytes[trailer + 6]);
+    const uint64_t referenceWidth = static_cast<uint8_t>(bytes[trailer + 7]);
+    const uint64_t objectCount = readBigEndian(bytes, trailer + 8, 8);
+    const uint64_t rootObject = readBigEndian(bytes, trailer + 16, 8);
+    const uint64_t table = readBigEndian(bytes, trailer + 24, 8);
     if (!objectCount || !offsetWidth || !referenceWidth || rootObject >= objectCount || table < headerSize
         || table >= trailer || objectCount > (trailer - table) / offsetWidth)
         return notAPropertyList();
@@ -69,26 +69,26 @@ std::optional<std::string> measureBinaryList(std::string_view bytes)
     size_t values = 1;
     uint64_t textAndData = 0;
     while (!pending.empty()) {
-        auto const [object, depth] = pending.back();
+        const auto [object, depth] = pending.back();
         pending.pop_back();
-        uint64_t const offset = readBigEndian(bytes, table + object * offsetWidth, offsetWidth);
+        const uint64_t offset = readBigEndian(bytes, table + object * offsetWidth, offsetWidth);
         if (offset >= table)
             return notAPropertyList();
-        uint8_t const marker = bytes[offset];
-        uint8_t const type = marker >> 4;
+        const uint8_t marker = bytes[offset];
+        const uint8_t type = marker >> 4;
         uint64_t size = marker & 0x0F;
         uint64_t start = offset + 1;
-        bool const sizeFollows
+        const bool sizeFollows
             = type == 0x4 || type == 0x5 || type == 0x6 || type == 0xA || type == 0xC || type == 0xD;
         if (size == 0x0F && sizeFollows) {
-            uint8_t const sizeMarker = bytes[start];
-            uint64_t const width = uint64_t(1) << (sizeMarker & 0x0F);
+            const uint8_t sizeMarker = bytes[start];
+            const uint64_t width = uint64_t(1) << (sizeMarker & 0x0F);
             if (sizeMarker >> 4 != 0x1 || start + 1 + width > table)
                 return notAPropertyList();
             size = readBigEndian(bytes, start + 1, width);
             start += 1 + width;
         }
-        uint64_t const room = table - start;
+        const uint64_t room = table - start;
         switch (type) {
         case 0x4: // data
         case 0x5: // ASCII text
@@ -104,7 +104,7 @@ std::optional<std::string> measureBinaryList(std::string_view bytes)
         case 0xA: // array
         case 0xC: // set
         case 0xD: { // dictionary: its keys' references, then its values'
-            uint64_t const references = type == 0xD ? 2 * size : size;
+            const uint64_t references = type == 0xD ? 2 * size : size;
             if (size > room / referenceWidth / (type == 0xD ? 2 : 1))
                 return notAPropertyList();
             if (references && depth + 1 > maximumNestingDepth)
@@ -113,7 +113,7 @@ std::optional<std::string> measureBinaryList(std::string_view bytes)
                 return tooManyValues();
             values += references;
             for (uint64_t i = 0; i < references; ++i) {
-                uint64_t const referenced = readBigEndian(bytes, start + i * referenceWidth, referenceWidth);
+                const uint64_t referenced = readBigEndian(bytes, start + i * referenceWidth, referenceWidth);
                 if (referenced >= objectCount)
                     return notAPropertyList();
                 pending.push_back({ referenced, depth + 1 });
@@ -215,7 +215,7 @@ bool XMLListMeasure::skipDocumentType()
 // After '<': the tag's name (with its '/' when it is an end tag) and whether it is empty ("<array/>").
 std::optional<XMLListMeasure::Tag> XMLListMeasure::readTag()
 {
-    size_t const nameStart = m_at;
+    const size_t nameStart = m_at;
     while (!atEnd() && !isOneOf(current(), " \t\r\n<>"))
         ++m_at;
     auto name = m_text.substr(nameStart, m_at - nameStart);
@@ -225,7 +225,7 @@ std::optional<XMLListMeasure::Tag> XMLListMeasure::readTag()
     }
     if (atEnd() || current() != '>')
         return std::nullopt;
-    bool const empty = m_text[m_at - 1] == '/';
+    const bool empty = m_text[m_at - 1] == '/';
     if (empty && name.ends_with('/'))
         name.remove_suffix(1);
     ++m_at;
@@ -308,13 +308,13 @@ std::optional<std::string> XMLListMeasure::measure()
             continue;
         }
 
-        bool const container = tag->name == "dict" || tag->name == "array";
-        bool const holdsText = tag->name == "key" || tag->name == "string" || tag->name == "integer"
+        const bool container = tag->name == "dict" || tag->name == "array";
+        const bool holdsText = tag->name == "key" || tag->name == "string" || tag->name == "integer"
             || tag->name == "real" || tag->name == "date" || tag->name == "data" || tag->name == "true"
             || tag->name == "false";
         if (!container && !holdsText)
             return notAPropertyList();
-        int const depth = rootSeen ? openContainers + (rootIsEmptyContainer ? 1 : 0) : 0;
+        const int depth = rootSeen ? openContainers + (rootIsEmptyContainer ? 1 : 0) : 0;
         if (depth > maximumNestingDepth)
             return nestedTooDeep();
         if (++values > maximumPropertyListValues)

@@ -22,13 +22,13 @@ public:
     // The whole text, a U+0000 in it included.
     static ScriptString fromUTF8(std::string_view text)
     {
-        auto const characters = utf16FromUTF8(text);
+        const auto characters = utf16FromUTF8(text);
         return ScriptString(JSStringCreateWithCharacters(characters.data(), characters.size()));
     }
     static ScriptString adopt(JSStringRef string) { return ScriptString(string); }
 
-    ScriptString(ScriptString const&) = delete;
-    ScriptString& operator=(ScriptString const&) = delete;
+    ScriptString(const ScriptString&) = delete;
+    ScriptString& operator=(const ScriptString&) = delete;
     ~ScriptString() { JSStringRelease(m_string); }
 
     JSStringRef get() const { return m_string; }
@@ -55,8 +55,8 @@ public:
     {
         JSValueProtect(m_context, m_object);
     }
-    ProtectedObject(ProtectedObject const&) = delete;
-    ProtectedObject& operator=(ProtectedObject const&) = delete;
+    ProtectedObject(const ProtectedObject&) = delete;
+    ProtectedObject& operator=(const ProtectedObject&) = delete;
     ~ProtectedObject() { JSValueUnprotect(m_context, m_object); }
 
     JSObjectRef get() const { return m_object; }
@@ -82,7 +82,7 @@ JSObjectRef makeError(JSContextRef context, std::string_view message)
     return JSObjectMakeError(context, 1, &argument, nullptr);
 }
 
-JSValueRef property(JSContextRef context, JSObjectRef object, char const* name)
+JSValueRef property(JSContextRef context, JSObjectRef object, const char* name)
 {
     return JSObjectGetProperty(context, object, ScriptString::fromUTF8(name).get(), nullptr);
 }
@@ -118,7 +118,7 @@ std::string describeException(JSContextRef context, JSValueRef exception)
     return message;
 }
 
-JSValueRef toScriptValue(JSContextRef context, nlohmann::json const& value)
+JSValueRef toScriptValue(JSContextRef context, const nlohmann::json& value)
 {
     auto text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return JSValueMakeFromJSONString(context, ScriptString::fromUTF8(text).get());
@@ -151,17 +151,17 @@ public:
     std::thread::id engineThread() const { return m_engineThread; }
 
     std::optional<std::string> evaluate(std::string_view source, std::string_view sourceURL);
-    std::optional<std::string> runApplication(std::string_view component, nlohmann::json const& parameters);
-    bool emit(std::string_view module, std::string_view event, nlohmann::json const& body);
-    void invokeCallback(uint64_t callbackId, nlohmann::json const& value);
+    std::optional<std::string> runApplication(std::string_view component, const nlohmann::json& parameters);
+    bool emit(std::string_view module, std::string_view event, const nlohmann::json& body);
+    void invokeCallback(uint64_t callbackId, const nlohmann::json& value);
 
 private:
-    using Arguments = std::span<JSValueRef const>;
+    using Arguments = std::span<const JSValueRef>;
     using Native = JSValueRef (Context::*)(JSContextRef, Arguments, JSValueRef* exception);
 
     template <Native native>
     static JSValueRef callNative(JSContextRef, JSObjectRef function, JSObjectRef thisObject,
-        size_t argumentCount, JSValueRef const arguments[], JSValueRef* exception);
+        size_t argumentCount, const JSValueRef arguments[], JSValueRef* exception);
     JSValueRef consoleLine(JSContextRef, Arguments, JSValueRef* exception);
     JSValueRef startListening(JSContextRef, Arguments, JSValueRef* exception);
     JSValueRef stopListening(JSContextRef, Arguments, JSValueRef* exception);
@@ -176,13 +176,13 @@ private:
     };
     EntryPoints installRuntime();
     // Answers the message of an exception; the function's result goes to `result` when one is asked for.
-    std::optional<std::string> call(ProtectedObject const& function,
+    std::optional<std::string> call(const ProtectedObject& function,
         std::initializer_list<JSValueRef> arguments, JSValueRef* result = nullptr);
 
     Host& m_host;
     std::thread::id const m_engineThread { std::this_thread::get_id() };
-    GlobalContext const m_context { JSGlobalContextCreate(nullptr) };
-    EntryPoints const m_entryPoints { installRuntime() };
+    const GlobalContext m_context { JSGlobalContextCreate(nullptr) };
+    const EntryPoints m_entryPoints { installRuntime() };
 };
 
 ScriptEngine::Context::Context(Host& host)
@@ -193,13 +193,13 @@ ScriptEngine::Context::Context(Host& host)
 // A C++ exception must not unwind through the engine's frames: the Host's exceptions become script Errors.
 template <ScriptEngine::Context::Native native>
 JSValueRef ScriptEngine::Context::callNative(JSContextRef context, JSObjectRef, JSObjectRef thisObject,
-    size_t argumentCount, JSValueRef const arguments[], JSValueRef* exception)
+    size_t argumentCount, const JSValueRef arguments[], JSValueRef* exception)
 {
     auto* self = static_cast<Context*>(JSObjectGetPrivate(thisObject));
     assert(self && "the prelude calls native functions only as methods of the native object");
     try {
         return (self->*native)(context, Arguments(arguments, argumentCount), exception);
-    } catch (std::exception const& error) {
+    } catch (const std::exception& error) {
         *exception = makeError(context, error.what());
     } catch (...) {
         *exception = makeError(context, "the host threw an exception that is not a std::exception");
@@ -228,9 +228,9 @@ JSValueRef ScriptEngine::Context::stopListening(JSContextRef context, Arguments 
 // callModule(module, method, args[, callbackId]): the prelude has already taken a trailing callback out.
 JSValueRef ScriptEngine::Context::callModule(JSContextRef context, Arguments arguments, JSValueRef* exception)
 {
-    auto const module = toUTF8(context, arguments[0]);
-    auto const method = toUTF8(context, arguments[1]);
-    auto const args = argumentsToJSON(context, arguments[2], exception);
+    const auto module = toUTF8(context, arguments[0]);
+    const auto method = toUTF8(context, arguments[1]);
+    const auto args = argumentsToJSON(context, arguments[2], exception);
     if (*exception)
         return JSValueMakeUndefined(context);
     std::optional<uint64_t> callbackId;
@@ -247,7 +247,7 @@ JSValueRef ScriptEngine::Context::reportScriptError(JSContextRef context, Argume
 
 ScriptEngine::Context::EntryPoints ScriptEngine::Context::installRuntime()
 {
-    static JSStaticFunction const nativeFunctions[] = {
+    static const JSStaticFunction nativeFunctions[] = {
         { "consoleLine", callNative<&Context::consoleLine>, kJSPropertyAttributeReadOnly },
         { "startListening", callNative<&Context::startListening>, kJSPropertyAttributeReadOnly },
         { "stopListening", callNative<&Context::stopListening>, kJSPropertyAttributeReadOnly },
@@ -275,7 +275,7 @@ ScriptEngine::Context::EntryPoints ScriptEngine::Context::installRuntime()
         throw std::logic_error(
             "the script runtime's prelude failed: " + describeException(context, exception));
 
-    auto entryPoint = [&](char const* name) {
+    auto entryPoint = [&](const char* name) {
         JSValueRef function = property(context, JSValueToObject(context, entryPoints, nullptr), name);
         return ProtectedObject(context, JSValueToObject(context, function, nullptr));
     };
@@ -283,7 +283,7 @@ ScriptEngine::Context::EntryPoints ScriptEngine::Context::installRuntime()
 }
 
 std::optional<std::string> ScriptEngine::Context::call(
-    ProtectedObject const& function, std::initializer_list<JSValueRef> arguments, JSValueRef* result)
+    const ProtectedObject& function, std::initializer_list<JSValueRef> arguments, JSValueRef* result)
 {
     JSValueRef exception = nullptr;
     JSValueRef value = JSObjectCallAsFunction(
@@ -307,14 +307,14 @@ std::optional<std::string> ScriptEngine::Context::evaluate(
 }
 
 std::optional<std::string> ScriptEngine::Context::runApplication(
-    std::string_view component, nlohmann::json const& parameters)
+    std::string_view component, const nlohmann::json& parameters)
 {
     auto* context = m_context.get();
     return call(
         m_entryPoints.runApplication, { makeString(context, component), toScriptValue(context, parameters) });
 }
 
-bool ScriptEngine::Context::emit(std::string_view module, std::string_view event, nlohmann::json const& body)
+bool ScriptEngine::Context::emit(std::string_view module, std::string_view event, const nlohmann::json& body)
 {
     auto* context = m_context.get();
     JSValueRef heard = nullptr;
@@ -327,7 +327,7 @@ bool ScriptEngine::Context::emit(std::string_view module, std::string_view event
     return JSValueToBoolean(context, heard);
 }
 
-void ScriptEngine::Context::invokeCallback(uint64_t callbackId, nlohmann::json const& value)
+void ScriptEngine::Context::invokeCallback(uint64_t callbackId, const nlohmann::json& value)
 {
     auto* context = m_context.get();
     auto error = call(m_entryPoints.invokeCallback,
@@ -353,19 +353,19 @@ std::optional<std::string> ScriptEngine::evaluate(std::string_view source, std::
 }
 
 std::optional<std::string> ScriptEngine::runApplication(
-    std::string_view component, nlohmann::json const& parameters)
+    std::string_view component, const nlohmann::json& parameters)
 {
     ASSERT_ON_THREAD(m_context->engineThread(), "the script thread that made the engine");
     return m_context->runApplication(component, parameters);
 }
 
-bool ScriptEngine::emit(std::string_view module, std::string_view event, nlohmann::json const& body)
+bool ScriptEngine::emit(std::string_view module, std::string_view event, const nlohmann::json& body)
 {
     ASSERT_ON_THREAD(m_context->engineThread(), "the script thread that made the engine");
     return m_context->emit(module, event, body);
 }
 
-void ScriptEngine::invokeCallback(uint64_t callbackId, nlohmann::json const& value)
+void ScriptEngine::invokeCallback(uint64_t callbackId, const nlohmann::json& value)
 {
     ASSERT_ON_THREAD(m_context->engineThread(), "the script thread that made the engine");
     m_context->invokeCallback(callbackId, value);

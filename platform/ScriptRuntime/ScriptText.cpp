@@ -75,7 +75,7 @@ std::vector<uint16_t> utf16FromUTF8(std::string_view text)
     result.reserve(text.size());
     size_t at = 0;
     while (at < text.size()) {
-        auto const lead = static_cast<uint8_t>(text[at++]);
+        const auto lead = static_cast<uint8_t>(text[at++]);
         if (lead < 0x80) {
             result.push_back(lead);
             continue;
@@ -105,7 +105,7 @@ std::vector<uint16_t> utf16FromUTF8(std::string_view text)
         for (; continuations; --continuations) {
             if (at == text.size())
                 break;
-            auto const continuation = static_cast<uint8_t>(text[at]);
+            const auto continuation = static_cast<uint8_t>(text[at]);
             if (continuation < lowest || continuation > highest)
                 break;
             codePoint = codePoint << 6 | (continuation & 0x3F);
@@ -118,7 +118,7 @@ std::vector<uint16_t> utf16FromUTF8(std::string_view text)
     return result;
 }
 
-std::string utf8FromUTF16(std::span<uint16_t const> text)
+std::string utf8FromUTF16(std::span<const uint16_t> text)
 {
     std::string result;
     result.reserve(text.size());
@@ -144,7 +144,7 @@ std::string withLoneSurrogateEscapesReplaced(std::string_view json)
             result += json[at++];
             continue;
         }
-        auto const unit = escapedUnit(json, at);
+        const auto unit = escapedUnit(json, at);
         if (!unit) {
             result.append(json.substr(at, 2));
             at += 2;

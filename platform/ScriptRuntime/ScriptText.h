@@ -15,7 +15,7 @@
 std::vector<uint16_t> utf16FromUTF8(std::string_view);
 
 // A lone surrogate becomes U+FFFD.
-std::string utf8FromUTF16(std::span<uint16_t const>);
+std::string utf8FromUTF16(std::span<const uint16_t>);
 
 // The engine's JSON writer escapes a lone surrogate ("\ud800"), which a
 // strict JSON reader refuses: such an escape becomes the escape of U+FFFD.

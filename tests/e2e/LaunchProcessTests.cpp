@@ -49,7 +49,7 @@ TEST(AppProcess, ReportsABadFeedLineWithItsNumberAndGoesOn)
 // empties it.
 TEST(AppProcess, RunsABundleHoldingBytesThatAreNotUTF8OrAZeroCharacter)
 {
-    for (auto const& prefix : { std::string("// caf\xE9\n"), std::string("var zero = '\0';\n", 16) }) {
+    for (const auto& prefix : { std::string("// caf\xE9\n"), std::string("var zero = '\0';\n", 16) }) {
         AppFolderCopy app;
         std::ifstream shipped(app.path() / "main.jsbundle", std::ios::binary);
         std::string bundle((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
@@ -108,7 +108,7 @@ TEST(AppProcess, EndsWithAnUncaughtExceptionAndNoLaunchAnswerWhenTheConfiguratio
         { "40,000 nested arrays", deeplyNestedList(40000), "it is nested deeper than 64 levels" },
         { "binary, shared references", sharedReferencesList(), "it holds more than 100000 values" },
     };
-    for (auto const& c : cases) {
+    for (const auto& c : cases) {
         AppFolderCopy app;
         app.write("FirebaseConfiguration.plist", c.contents);
         auto run = runApp(app.executable(), {}, "");
@@ -134,7 +134,7 @@ TEST(AppProcess, ReportsAnInformationListOrEntitlementsBeyondTheBoundsAndRunsOn)
         { "Tolmaren.entitlements",
             "entitlements are not a readable property list dictionary (it is nested deeper than 64 levels)" },
     };
-    for (auto const& c : cases) {
+    for (const auto& c : cases) {
         AppFolderCopy app;
         app.write(c.file, deeplyNestedList(40000));
         auto run = runApp(app.executable(), {}, "{\"type\":\"idle\"}\n");

@@ -106,20 +106,20 @@ std::string bigEndian(uint64_t value, int width)
 }
 
 // A binary list of objects encoded as below, the first one its root.
-std::string binaryList(std::vector<std::string> const& objects)
+std::string binaryList(const std::vector<std::string>& objects)
 {
     std::string list = "bplist00";
     std::string table;
-    for (auto const& object : objects) {
+    for (const auto& object : objects) {
         table += bigEndian(list.size(), 4);
         list += object;
     }
-    auto const tableOffset = list.size();
+    const auto tableOffset = list.size();
     return list + table + std::string(6, '\0') + '\x04' + '\x02' + bigEndian(objects.size(), 8)
         + bigEndian(0, 8) + bigEndian(tableOffset, 8);
 }
 
-std::string binaryArray(std::vector<uint16_t> const& references)
+std::string binaryArray(const std::vector<uint16_t>& references)
 {
     std::string array = "\xAF\x11" + bigEndian(references.size(), 2);
     for (auto reference : references)
@@ -151,7 +151,7 @@ std::string sharedBinaryList(uint16_t levels, uint16_t fanOut, size_t textLength
     return binaryList(objects);
 }
 
-std::string seed(std::string const& name)
+std::string seed(const std::string& name)
 {
     std::ifstream file(
         std::string(TOLMAREN_SOURCE_DIR) + "/fuzz/corpus/property_list/" + name, std::ios::binary);
@@ -191,7 +191,7 @@ TEST(NSPropertyListSerialization, RefusesListsBeyondItsBoundsAndSaysWhy)
             "text and data come to more than 16 MiB" },
         { "binary, truncated after its header", "bplist00", "not a property list" },
     };
-    for (auto const& c : cases) {
+    for (const auto& c : cases) {
         RefPtr<NSError> error;
         EXPECT_EQ(NSPropertyListSerialization::propertyListWithData(c.bytes, &error), nullptr) << c.name;
         EXPECT_TRUE(error) << c.name;
@@ -216,7 +216,7 @@ TEST(NSPropertyListSerialization, ReadsListsUpToItsBounds)
             R"(<?xml version="1.0"?><!DOCTYPE plist [ <!ENTITY a "</array>"> ]><!-- </array> -->)"
             "<plist><array><string><![CDATA[</array>]]><!-- </array> --></string><array/></array></plist>" },
     };
-    for (auto const& c : cases) {
+    for (const auto& c : cases) {
         RefPtr<NSError> error;
         EXPECT_TRUE(NSPropertyListSerialization::propertyListWithData(c.bytes, &error))
             << c.name << ": " << (error ? error->localizedDescription() : "");

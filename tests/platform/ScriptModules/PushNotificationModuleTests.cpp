@@ -111,10 +111,10 @@ TEST(PushNotificationModule,
 {
     ScriptedBridge script;
     script.listen("PushNotificationModule", { "remoteNotification" });
-    json const alert
+    const json alert
         = { { "aps", { { "alert", { { "title", "Hello" }, { "body", "World" } } }, { "badge", 3 } } },
               { "thread", "t-1" } };
-    json const silent = { { "aps", { { "content-available", 1 } } }, { "gcm.message_id", "0:1" } };
+    const json silent = { { "aps", { { "content-available", 1 } } }, { "gcm.message_id", "0:1" } };
     RecordedHandler first, second;
 
     PushNotificationModule::didReceiveRemoteNotification_fetchCompletionHandler(
@@ -316,7 +316,7 @@ TEST(PushNotificationModule, ResponsesAreDescribedWithTheActionAndTypedText)
     };
     auto reply = description("REPLY");
     reply["userText"] = "On my way";
-    json const dismissal = {
+    const json dismissal = {
         { "identifier", "request-8" },
         { "date", 1700000001.0 },
         { "title", "" },
@@ -338,7 +338,7 @@ TEST(PushNotificationModule, ResponsesAreDescribedWithTheActionAndTypedText)
 
 TEST(PushNotificationModule, InitialNotificationIsTheLaunchPayload)
 {
-    json const payload = { { "aps", { { "alert", "Wake up" } } }, { "orderId", 42 } };
+    const json payload = { { "aps", { { "alert", "Wake up" } } }, { "orderId", 42 } };
     struct Case {
         const char* name;
         RefPtr<NSDictionary> launchOptions;

@@ -27,9 +27,9 @@ struct ModuleCall {
 class RecordingHost : public ScriptEngine::Host {
 public:
     void consoleLine(std::string line) override { lines.push_back(std::move(line)); }
-    void startListening(std::string const& module) override { listening.push_back("start " + module); }
-    void stopListening(std::string const& module) override { listening.push_back("stop " + module); }
-    json callModule(std::string const& module, std::string const& method, json const& args,
+    void startListening(const std::string& module) override { listening.push_back("start " + module); }
+    void stopListening(const std::string& module) override { listening.push_back("stop " + module); }
+    json callModule(const std::string& module, const std::string& method, const json& args,
         std::optional<uint64_t> callbackId) override
     {
         calls.push_back({ module, method, args, callbackId });
@@ -37,7 +37,7 @@ public:
     }
     void reportScriptError(std::string message) override { errors.push_back(std::move(message)); }
 
-    std::function<json(ModuleCall const&)> answer = [](ModuleCall const&) { return json(); };
+    std::function<json(const ModuleCall&)> answer = [](const ModuleCall&) { return json(); };
     std::vector<std::string> lines;
     std::vector<std::string> listening;
     std::vector<ModuleCall> calls;
@@ -60,7 +60,7 @@ TEST_F(ScriptEngineTest, RunApplicationCallsTheRegisteredComponentWithItsParamet
 {
     run(R"(Runtime.registerComponent("Other", () => console.log("wrong component"));
            Runtime.registerComponent("Main", (parameters) => console.log("Main", parameters));)");
-    json const parameters = { { "rootViewId", 1 }, { "initialProps", json::object() }, { "name", "ünï ✓" } };
+    const json parameters = { { "rootViewId", 1 }, { "initialProps", json::object() }, { "name", "ünï ✓" } };
 
     EXPECT_EQ(engine.runApplication("Main", parameters), std::nullopt);
 
@@ -151,7 +151,7 @@ TEST_F(ScriptEngineTest, AThrowingListenerIsReportedAndTheOthersStillRun)
 
 TEST_F(ScriptEngineTest, ModuleCallsPassTheirArgumentsAndReturnTheHostsValue)
 {
-    host.answer = [](ModuleCall const& call) -> json {
+    host.answer = [](const ModuleCall& call) -> json {
         if (call.method == "launchURL")
             return { { "url", "app://start" }, { "count", 2 } };
         return nullptr;
@@ -174,7 +174,7 @@ TEST_F(ScriptEngineTest, ModuleCallsPassTheirArgumentsAndReturnTheHostsValue)
 
 TEST_F(ScriptEngineTest, FailedModuleCallsThrowScriptErrors)
 {
-    host.answer = [](ModuleCall const&) -> json { throw std::runtime_error("no such module"); };
+    host.answer = [](const ModuleCall&) -> json { throw std::runtime_error("no such module"); };
     run(R"(try {
                Runtime.modules.Missing.call(1);
            } catch (error) {
@@ -201,8 +201,8 @@ TEST_F(ScriptEngineTest, ATrailingFunctionIsACallbackAnsweredOnce)
     EXPECT_EQ(host.calls[0].args, json::parse(R"([{ "alert": true }])"));
     EXPECT_EQ(host.calls[1].args, json::array());
     ASSERT_TRUE(host.calls[0].callbackId && host.calls[1].callbackId);
-    uint64_t const granting = *host.calls[0].callbackId;
-    uint64_t const throwing = *host.calls[1].callbackId;
+    const uint64_t granting = *host.calls[0].callbackId;
+    const uint64_t throwing = *host.calls[1].callbackId;
     EXPECT_NE(granting, throwing);
 
     engine.invokeCallback(granting, true);
@@ -218,7 +218,7 @@ TEST_F(ScriptEngineTest, ATrailingFunctionIsACallbackAnsweredOnce)
 
 TEST_F(ScriptEngineTest, TheHostCanAnswerACallbackBeforeTheCallReturns)
 {
-    host.answer = [this](ModuleCall const& call) -> json {
+    host.answer = [this](const ModuleCall& call) -> json {
         if (call.callbackId)
             engine.invokeCallback(*call.callbackId, "at once");
         return "returned";
@@ -230,7 +230,7 @@ TEST_F(ScriptEngineTest, TheHostCanAnswerACallbackBeforeTheCallReturns)
 
 TEST_F(ScriptEngineTest, ACallbackOfAFailedCallIsForgotten)
 {
-    host.answer = [](ModuleCall const&) -> json { throw std::runtime_error("refused"); };
+    host.answer = [](const ModuleCall&) -> json { throw std::runtime_error("refused"); };
     run(R"(try {
                Runtime.modules.Push.register(() => console.log("should not run"));
            } catch {
@@ -245,10 +245,10 @@ TEST_F(ScriptEngineTest, ACallbackOfAFailedCallIsForgotten)
 TEST_F(ScriptEngineTest, ConsoleWritesStringsAsTheyAreAndOtherValuesAsJSON)
 {
     struct Case {
-        char const* arguments;
-        char const* line;
+        const char* arguments;
+        const char* line;
     };
-    Case const cases[] = {
+    const Case cases[] = {
         { R"("plain text", "ünï ✓")", "plain text ünï ✓" },
         { R"(1, 2.5, true, null)", "1 2.5 true null" },
         { R"({ a: [1, "two"] }, ["x"])", R"({"a":[1,"two"]} ["x"])" },
@@ -257,7 +257,7 @@ TEST_F(ScriptEngineTest, ConsoleWritesStringsAsTheyAreAndOtherValuesAsJSON)
         { R"((() => { const o = {}; o.o = o; return o; })())", "[object Object]" },
         { "", "" },
     };
-    for (auto const& testCase : cases) {
+    for (const auto& testCase : cases) {
         host.lines.clear();
         run(std::string("console.log(") + testCase.arguments + ");");
         EXPECT_THAT(host.lines, ElementsAre(testCase.line)) << testCase.arguments;
@@ -271,9 +271,9 @@ TEST_F(ScriptEngineTest, ConsoleWritesStringsAsTheyAreAndOtherValuesAsJSON)
 TEST_F(ScriptEngineTest, EmitsValuesOfEveryJSONKind)
 {
     run(R"(Runtime.addListener("Echo", "value", (body) => console.log(JSON.stringify(body)));)");
-    json const bodies[] = { nullptr, true, 42, -1.25, "text", json::array({ 1, "x" }),
+    const json bodies[] = { nullptr, true, 42, -1.25, "text", json::array({ 1, "x" }),
         json { { "nested", { { "deep", json::array() } } } } };
-    for (auto const& body : bodies)
+    for (const auto& body : bodies)
         engine.emit("Echo", "value", body);
 
     ASSERT_EQ(host.lines.size(), std::size(bodies));
@@ -303,7 +303,7 @@ TEST_F(ScriptEngineTest, RunsTheWholeBundleDecodingIllFormedBytesAsReplacementCh
             "2 \xF0\x9F\x98\x80" },
         { "a sequence cut short at the end", "console.log('ran'); // \xF0\x9F\x98", "ran" },
     };
-    for (auto const& c : cases) {
+    for (const auto& c : cases) {
         host.lines.clear();
         auto error = engine.evaluate(c.source, "bundle.js");
         EXPECT_FALSE(error) << c.name << ": " << *error;
@@ -328,8 +328,8 @@ TEST_F(ScriptEngineTest, TextWithLoneSurrogatesReachesNativeCodeWhole)
 TEST_F(ScriptEngineTest, AnErrorsLineIsWrittenAsTheScriptWritesIt)
 {
     struct Case {
-        char const* line;
-        char const* written;
+        const char* line;
+        const char* written;
     } const cases[] = {
         { "NaN", "NaN" },
         { "Infinity", "Infinity" },
@@ -338,7 +338,7 @@ TEST_F(ScriptEngineTest, AnErrorsLineIsWrittenAsTheScriptWritesIt)
         { "-0.5", "-0.5" },
         { "7", "7" },
     };
-    for (auto const& c : cases) {
+    for (const auto& c : cases) {
         auto error = engine.evaluate(
             std::string("{ const e = new Error('odd line'); e.line = ") + c.line + "; throw e; }",
             "bundle.js");
@@ -350,7 +350,7 @@ TEST_F(ScriptEngineTest, AnErrorsLineIsWrittenAsTheScriptWritesIt)
 // never reaches the host, and the caller gets an Error.
 TEST_F(ScriptEngineTest, ArgumentsNestedBeyondTheBoundAreRefusedWithAnError)
 {
-    host.answer = [](ModuleCall const& call) -> json { return call.args.dump().size(); };
+    host.answer = [](const ModuleCall& call) -> json { return call.args.dump().size(); };
     run(R"(globalThis.nested = (levels, inner) => {
                let value = inner;
                for (let i = 0; i < levels; ++i)
@@ -366,8 +366,8 @@ TEST_F(ScriptEngineTest, ArgumentsNestedBeyondTheBoundAreRefusedWithAnError)
                }
            };)");
     struct Case {
-        char const* arguments;
-        char const* line;
+        const char* arguments;
+        const char* line;
     } const cases[] = {
         { R"("id", nested(64, 1))", "passed" },
         { R"("id", nested(62, {a: [1]}))", "passed" },
@@ -377,7 +377,7 @@ TEST_F(ScriptEngineTest, ArgumentsNestedBeyondTheBoundAreRefusedWithAnError)
         { R"(nested(5000, 0), () => console.log("called back"))",
             "true an argument is nested deeper than 64 levels" },
     };
-    for (auto const& c : cases) {
+    for (const auto& c : cases) {
         host.lines.clear();
         run(std::string("tryCall(") + c.arguments + ");");
         EXPECT_THAT(host.lines, ElementsAre(c.line)) << c.arguments;
