@@ -117,7 +117,7 @@ void DispatchQueue::async(Task task)
     m_state->wake.notify_one();
 }
 
-// Called with s_lock held. The main queue hears of it too, for runUntilAllIdle.
+// Called with s_lock held. The main queue hears of it too, for runUntilAllIdleForTesting.
 void DispatchQueue::notifyIfAllIdle()
 {
     if (s_outstanding)
@@ -163,7 +163,7 @@ void DispatchQueue::stop()
     m_state->wake.notify_all();
 }
 
-void DispatchQueue::runUntilAllIdle()
+void DispatchQueue::runUntilAllIdleForTesting()
 {
     std::unique_lock locker(s_lock);
     while (true) {

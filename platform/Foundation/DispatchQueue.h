@@ -31,7 +31,7 @@ public:
     void stop();
     // Runs this queue's tasks on the calling thread until no queue in the
     // process has work left, for a test that stands in for the main loop.
-    void runUntilAllIdle();
+    void runUntilAllIdleForTesting();
 
     // Blocks until no queue in the process has a task waiting or running, or
     // until no task anywhere has finished for `patience`. Answers the labels

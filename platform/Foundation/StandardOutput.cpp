@@ -87,7 +87,7 @@ bool StandardOutput::hasFailed()
     return s_failed;
 }
 
-void StandardOutput::setSink(std::function<void(std::string_view)> sink)
+void StandardOutput::setSinkForTesting(std::function<void(std::string_view)> sink)
 {
     std::scoped_lock locker(s_lock);
     s_sink = std::move(sink);

@@ -15,5 +15,5 @@ public:
     // Whether a line could not be written, standard output being closed, full or gone.
     static bool hasFailed();
     // Sends the lines to `sink` instead of standard output (nullptr restores it), for in-process tests.
-    static void setSink(std::function<void(std::string_view)> sink);
+    static void setSinkForTesting(std::function<void(std::string_view)> sink);
 };

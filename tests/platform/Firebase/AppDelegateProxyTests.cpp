@@ -357,7 +357,7 @@ TEST_F(AppDelegateProxyTest, FetchAnswersFromAnotherThreadAreCountedOnTheMainThr
 
     std::thread([&] { handler->call(UIBackgroundFetchResult::NewData); }).join();
     EXPECT_TRUE(system.results.empty());
-    DispatchQueue::main().runUntilAllIdle();
+    DispatchQueue::main().runUntilAllIdleForTesting();
 
     EXPECT_THAT(system.results, ElementsAre(UIBackgroundFetchResult::NewData));
     EXPECT_THAT(answeredOnMainThread, ElementsAre(true));

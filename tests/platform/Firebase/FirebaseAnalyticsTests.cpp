@@ -47,7 +47,7 @@ TEST(FirebaseAnalytics, DeferredDeepLinkIsOpenedFromTheMainQueueWithOnlyItsTimeS
     analytics->deliverDeferredDeepLink(NSURL::URLWithString("tolmaren://invite/10").get(), std::nullopt);
     EXPECT_THAT(log, IsEmpty());
 
-    DispatchQueue::main().runUntilAllIdle();
+    DispatchQueue::main().runUntilAllIdleForTesting();
 
     ASSERT_EQ(log.size(), 2u);
     for (auto& call : log) {

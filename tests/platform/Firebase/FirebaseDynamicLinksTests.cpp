@@ -40,10 +40,10 @@ TEST_F(FirebaseDynamicLinksSearchTest, FirstSearchAfterInstallationOpensTheNothi
 
     FirebaseDynamicLinks::startPendingLinkSearch();
     EXPECT_THAT(log, IsEmpty()) << "the search completes later, on the main queue";
-    DispatchQueue::main().runUntilAllIdle();
+    DispatchQueue::main().runUntilAllIdleForTesting();
     // A later launch of the same installation.
     FirebaseDynamicLinks::startPendingLinkSearch();
-    DispatchQueue::main().runUntilAllIdle();
+    DispatchQueue::main().runUntilAllIdleForTesting();
 
     EXPECT_EQ(openedURLs(),
         std::vector<std::string> { "org.tolmaren.fixture://google/link/?dismiss=1&is_weak_match=1" });
@@ -55,7 +55,7 @@ TEST_F(FirebaseDynamicLinksSearchTest, InfoPlistSwitchesTheSearchOff)
     FixtureApp app;
 
     FirebaseDynamicLinks::startPendingLinkSearch();
-    DispatchQueue::main().runUntilAllIdle();
+    DispatchQueue::main().runUntilAllIdleForTesting();
 
     EXPECT_THAT(log, IsEmpty());
     EXPECT_FALSE(fs::exists(app.dataHome())) << "a search switched off must not use up the first run";
@@ -69,7 +69,7 @@ TEST_F(FirebaseDynamicLinksSearchTest, DataFolderFallsBackToTheHomeFolderAndUses
     setenv("HOME", app.path().c_str(), 1);
 
     FirebaseDynamicLinks::startPendingLinkSearch();
-    DispatchQueue::main().runUntilAllIdle();
+    DispatchQueue::main().runUntilAllIdleForTesting();
 
     EXPECT_EQ(
         openedURLs(), std::vector<std::string> { "tolmarenlinks://google/link/?dismiss=1&is_weak_match=1" });
@@ -84,7 +84,7 @@ TEST_F(FirebaseDynamicLinksSearchTest, DataFolderThatCannotBeWrittenSkipsTheSear
 
     CapturedLog capture;
     FirebaseDynamicLinks::startPendingLinkSearch();
-    DispatchQueue::main().runUntilAllIdle();
+    DispatchQueue::main().runUntilAllIdleForTesting();
     auto systemLog = capture.text();
 
     EXPECT_THAT(log, IsEmpty());
@@ -101,7 +101,7 @@ TEST_F(FirebaseDynamicLinksSearchTest, ABundleIdentifierThatIsNotValidNamesNoFol
 
         CapturedLog capture;
         FirebaseDynamicLinks::startPendingLinkSearch();
-        DispatchQueue::main().runUntilAllIdle();
+        DispatchQueue::main().runUntilAllIdleForTesting();
         auto systemLog = capture.text();
 
         EXPECT_THAT(systemLog, HasSubstr("\"" + identifier + "\" is not valid")) << identifier;

@@ -97,7 +97,7 @@ TEST(FirebaseMessaging, RemoteNotificationIsAnsweredAtOnceWithNoDataAndOpensNoth
         handler.ptr());
 
     EXPECT_THAT(results, ElementsAre(UIBackgroundFetchResult::NoData));
-    DispatchQueue::main().runUntilAllIdle();
+    DispatchQueue::main().runUntilAllIdleForTesting();
     EXPECT_THAT(log, IsEmpty());
 }
 
@@ -178,7 +178,7 @@ TEST_F(FirebaseMessagingAppLinkTest, MessagesThatOpenNothing)
     CapturedLog systemLog;
     for (auto& c : cases) {
         FirebaseMessaging::messaging()->appDidReceiveMessage(c.userInfo.get(), c.userResponded);
-        DispatchQueue::main().runUntilAllIdle();
+        DispatchQueue::main().runUntilAllIdleForTesting();
         EXPECT_THAT(log, IsEmpty()) << c.name;
     }
 }
@@ -194,7 +194,7 @@ TEST_F(FirebaseMessagingAppLinkTest, LinkHandledOnAnotherThreadIsDeliveredOnTheM
     }).join();
     EXPECT_THAT(log, IsEmpty());
 
-    DispatchQueue::main().runUntilAllIdle();
+    DispatchQueue::main().runUntilAllIdleForTesting();
 
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].selector,
@@ -233,7 +233,7 @@ TEST_F(FirebaseMessagingAppLinkTest, OnlyAMessagingServiceMessageTheUserOpenedOp
         auto notification = UNNotification::create("n", NSDate::now(), std::move(content));
         centre.receiveResponse(UNNotificationResponse::create(notification, std::string(c.action)).ptr(),
             UNNotificationResponseHandler::create([] {}).ptr());
-        DispatchQueue::main().runUntilAllIdle();
+        DispatchQueue::main().runUntilAllIdleForTesting();
         EXPECT_EQ(
             callsOf(log,
                 objc::selector<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>)

@@ -289,7 +289,7 @@ TEST(DispatchQueue, RunsTasksInOrderOnItsOwnThreadAndReportsIdleness)
         });
     }
     queue->async([] { DispatchQueue::main().async([] {}); });
-    DispatchQueue::main().runUntilAllIdle();
+    DispatchQueue::main().runUntilAllIdleForTesting();
     ASSERT_EQ(order.size(), 100u);
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(order[i], i);
@@ -349,12 +349,12 @@ TEST(DispatchQueue, AStoppedThreadRunsWhatWasPostedAndDropsWhatComesLater)
 TEST(StandardOutput, WritesNothingAfterTheLastLine)
 {
     std::vector<std::string> written;
-    StandardOutput::setSink([&](std::string_view line) { written.emplace_back(line); });
+    StandardOutput::setSinkForTesting([&](std::string_view line) { written.emplace_back(line); });
     StandardOutput::writeLine("a");
     StandardOutput::writeLastLine("b");
     StandardOutput::writeLine("c");
     StandardOutput::writeLastLine("d");
-    StandardOutput::setSink(nullptr);
+    StandardOutput::setSinkForTesting(nullptr);
     EXPECT_EQ(written, (std::vector<std::string> { "a", "b" }));
 }
 

@@ -20,7 +20,7 @@ class ScriptedBridge {
 public:
     explicit ScriptedBridge(NSDictionary* launchOptions = nullptr)
     {
-        StandardOutput::setSink([this](std::string_view line) {
+        StandardOutput::setSinkForTesting([this](std::string_view line) {
             std::scoped_lock locker(m_lock);
             m_lines.push_back(nlohmann::json::parse(line));
         });
@@ -33,14 +33,14 @@ public:
     ~ScriptedBridge()
     {
         m_bridge = nullptr;
-        StandardOutput::setSink(nullptr);
+        StandardOutput::setSinkForTesting(nullptr);
     }
 
     ScriptBridge& bridge() const { return *m_bridge; }
     template <typename Module> Module& module() const { return *m_bridge->moduleForTesting<Module>(); }
 
     // Runs the main queue until neither it nor the script thread has work left.
-    static void settle() { DispatchQueue::main().runUntilAllIdle(); }
+    static void settle() { DispatchQueue::main().runUntilAllIdleForTesting(); }
 
     // Adds one listener for each of the module's events; each reports {event, body}.
     void listen(std::string_view module, std::vector<std::string> events)
