@@ -30,10 +30,29 @@ void FirebaseAnalytics::deliverDeferredDeepLink(NSURL* url, std::optional<double
     });
 }
 
+std::vector<std::string> FirebaseAnalytics::recordedLinks() const
+{
+    std::vector<std::string> links;
+    links.reserve(m_recordedLinks.size());
+    links.insert(links.end(), m_recordedLinks.begin() + m_oldestLink, m_recordedLinks.end());
+    links.insert(links.end(), m_recordedLinks.begin(), m_recordedLinks.begin() + m_oldestLink);
+    return links;
+}
+
+void FirebaseAnalytics::recordLink(const std::string& link)
+{
+    if (m_recordedLinks.size() < recordedLinkLimit) {
+        m_recordedLinks.push_back(link);
+        return;
+    }
+    m_recordedLinks[m_oldestLink] = link;
+    m_oldestLink = (m_oldestLink + 1) % recordedLinkLimit;
+}
+
 bool FirebaseAnalytics::application_openURL_options(UIApplication*, NSURL* url, NSDictionary*)
 {
     if (url)
-        m_recordedLinks.push_back(url->absoluteString());
+        recordLink(url->absoluteString());
     return false;
 }
 
@@ -41,6 +60,6 @@ bool FirebaseAnalytics::application_continueUserActivity_restorationHandler(
     UIApplication*, NSUserActivity* userActivity, UIUserActivityRestorationHandler*)
 {
     if (userActivity && userActivity->webpageURL())
-        m_recordedLinks.push_back(userActivity->webpageURL()->absoluteString());
+        recordLink(userActivity->webpageURL()->absoluteString());
     return false;
 }

@@ -2,12 +2,14 @@
 
 #include "UIKit/UIApplicationDelegate.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 // The analytics part: records the links that reach the app, and delivers
-// deferred deep links that its service reports.
+// deferred deep links that its service reports. Of the links, only the most
+// recent ones are kept, so that a long run holds no more than a few.
 class FirebaseAnalytics final : public UIApplicationDelegate {
     OBJC_CLASS(FirebaseAnalytics)
 public:
@@ -15,7 +17,10 @@ public:
     static FirebaseAnalytics* analytics();
     static Ref<FirebaseAnalytics> create();
 
-    const std::vector<std::string>& recordedLinks() const { return m_recordedLinks; }
+    static constexpr size_t recordedLinkLimit = 64;
+
+    // The most recent links, oldest first; at most recordedLinkLimit.
+    std::vector<std::string> recordedLinks() const;
     // The service reported a deferred deep link: the app opens it from the
     // main queue, with its time stamp as the only option, or nil options
     // when it gave none.
@@ -28,5 +33,10 @@ public:
 
 private:
     FirebaseAnalytics() = default;
+    void recordLink(const std::string&);
+
+    // A ring: once full, each new link overwrites the oldest in place, which
+    // reuses that string's storage.
     std::vector<std::string> m_recordedLinks;
+    size_t m_oldestLink { 0 };
 };

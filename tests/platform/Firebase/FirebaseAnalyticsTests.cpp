@@ -33,6 +33,20 @@ TEST(FirebaseAnalytics, RecordsEveryLinkAndAnswersNo)
     EXPECT_FALSE(restorationHandlerCalled);
 }
 
+TEST(FirebaseAnalytics, KeepsOnlyTheMostRecentLinks)
+{
+    auto analytics = FirebaseAnalytics::create();
+    auto linkNumber = [](size_t n) { return "tolmaren://items/" + std::to_string(n); };
+    size_t recorded = FirebaseAnalytics::recordedLinkLimit * 10 + 3;
+    for (size_t n = 0; n < recorded; ++n)
+        analytics->application_openURL_options(nullptr, NSURL::URLWithString(linkNumber(n)).get(), nullptr);
+
+    auto links = analytics->recordedLinks();
+    ASSERT_EQ(links.size(), FirebaseAnalytics::recordedLinkLimit);
+    EXPECT_EQ(links.front(), linkNumber(recorded - FirebaseAnalytics::recordedLinkLimit));
+    EXPECT_EQ(links.back(), linkNumber(recorded - 1));
+}
+
 TEST(FirebaseAnalytics, DeferredDeepLinkIsOpenedFromTheMainQueueWithOnlyItsTimeStamp)
 {
     FixtureApp app;
