@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -91,21 +93,42 @@ void FirebaseDynamicLinks::startPendingLinkSearch()
     });
 }
 
+static std::string customSchemeOf(const NSBundle& bundle)
+{
+    if (auto* scheme
+        = dynamicDowncast<NSString>(bundle.objectForInfoDictionaryKey("FirebaseDynamicLinksCustomScheme")))
+        return scheme->string();
+    return bundle.bundleIdentifier();
+}
+
 std::string FirebaseDynamicLinks::customScheme()
 {
-    auto bundle = NSBundle::mainBundle();
-    if (auto* scheme
-        = dynamicDowncast<NSString>(bundle->objectForInfoDictionaryKey("FirebaseDynamicLinksCustomScheme")))
-        return scheme->string();
-    return bundle->bundleIdentifier();
+    return customSchemeOf(NSBundle::mainBundle().get());
 }
+
+// Every link that opens the app is checked, and a bundle's Info.plist does
+// not change while it is in use: the lowercased scheme is worked out once per
+// main bundle. Never destroyed, as a link may still be checked while the
+// process exits.
+struct DynamicLinkScheme {
+    std::mutex lock;
+    RefPtr<NSBundle> bundle;
+    std::string lowercased;
+};
+static DynamicLinkScheme& s_dynamicLinkScheme = *new DynamicLinkScheme;
 
 bool FirebaseDynamicLinks::isDynamicLink(NSURL* url)
 {
     if (!url)
         return false;
-    auto scheme = customScheme();
-    std::ranges::transform(
-        scheme, scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return !scheme.empty() && url->scheme() == scheme;
+    auto bundle = NSBundle::mainBundle();
+    std::scoped_lock locker(s_dynamicLinkScheme.lock);
+    if (s_dynamicLinkScheme.bundle.get() != bundle.ptr()) {
+        auto scheme = customSchemeOf(bundle.get());
+        std::ranges::transform(
+            scheme, scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        s_dynamicLinkScheme.lowercased = std::move(scheme);
+        s_dynamicLinkScheme.bundle = bundle.ptr();
+    }
+    return !s_dynamicLinkScheme.lowercased.empty() && url->scheme() == s_dynamicLinkScheme.lowercased;
 }

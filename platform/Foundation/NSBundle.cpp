@@ -31,7 +31,7 @@ static const std::string& executableFolder()
 Ref<NSBundle> NSBundle::mainBundle()
 {
     std::scoped_lock locker(s_mainBundleLock);
-    auto path = s_mainBundlePathOverride.empty() ? executableFolder() : s_mainBundlePathOverride;
+    auto& path = s_mainBundlePathOverride.empty() ? executableFolder() : s_mainBundlePathOverride;
     if (!s_mainBundle || s_mainBundle->bundlePath() != path)
         s_mainBundle = bundleWithPath(path);
     return *s_mainBundle;

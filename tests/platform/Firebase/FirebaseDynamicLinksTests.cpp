@@ -131,4 +131,15 @@ TEST(FirebaseDynamicLinks, DynamicLinkIsAURLOfTheCustomSchemeInAnyCase)
     EXPECT_FALSE(FirebaseDynamicLinks::isDynamicLink(nullptr));
 }
 
+TEST(FirebaseDynamicLinks, SchemeFollowsTheMainBundle)
+{
+    auto link = NSURL::URLWithString("tolmaren-custom://google/link/?dismiss=1");
+    {
+        FixtureApp app;
+        EXPECT_FALSE(FirebaseDynamicLinks::isDynamicLink(link.get()));
+    }
+    FixtureApp app("<key>FirebaseDynamicLinksCustomScheme</key><string>Tolmaren-Custom</string>\n");
+    EXPECT_TRUE(FirebaseDynamicLinks::isDynamicLink(link.get()));
+}
+
 }
