@@ -18,6 +18,15 @@ using Type = Json::value_t;
 
 namespace {
 
+// The constant lines here are never destroyed: a handler may still write one
+// from another thread while the process exits.
+
+// Every open-url or continue-activity event is answered with one of two lines.
+const ConstantSystemLine& answerLine(std::string_view to, bool answer)
+{
+    return *new ConstantSystemLine("answer", { { "to", to }, { "value", answer } });
+}
+
 RefPtr<NSURL> requireURL(const Json& line, const char* name)
 {
     auto text = requireField(line, name, Type::string).get<std::string>();
@@ -89,7 +98,9 @@ std::function<void()> openURL(const Json& line)
                           ->sendCallback<&UIApplicationDelegate::application_openURL_options>(
                               url.get(), options.get())
                           .value_or(false);
-        writeSystemLine("answer", { { "to", "open-url" }, { "value", answer } });
+        static const auto& yes = answerLine("open-url", true);
+        static const auto& no = answerLine("open-url", false);
+        (answer ? yes : no).write();
     };
 }
 
@@ -101,14 +112,18 @@ std::function<void()> continueActivity(const Json& line)
         webpageURL = requireURL(line, "webpageURL");
     auto activity = NSUserActivity::create(type, webpageURL);
     return [activity] {
-        auto restorationHandler = UIUserActivityRestorationHandler::create(
-            [](NSArray*) { writeSystemLine("restoration-handler-called"); });
+        auto restorationHandler = UIUserActivityRestorationHandler::create([](NSArray*) {
+            static const auto& called = *new ConstantSystemLine("restoration-handler-called");
+            called.write();
+        });
         auto answer
             = UIApplication::sharedApplication()
                   ->sendCallback<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>(
                       activity.ptr(), restorationHandler.ptr())
                   .value_or(false);
-        writeSystemLine("answer", { { "to", "continue-activity" }, { "value", answer } });
+        static const auto& yes = answerLine("continue-activity", true);
+        static const auto& no = answerLine("continue-activity", false);
+        (answer ? yes : no).write();
     };
 }
 
@@ -179,7 +194,10 @@ std::function<void()> notificationResponse(const Json& line)
     else
         response = UNNotificationResponse::create(notification, action);
     return [response] {
-        auto handler = UNNotificationResponseHandler::create([] { writeSystemLine("response-completed"); });
+        auto handler = UNNotificationResponseHandler::create([] {
+            static const auto& completed = *new ConstantSystemLine("response-completed");
+            completed.write();
+        });
         UNUserNotificationCenter::currentNotificationCenter().receiveResponse(response.get(), handler.ptr());
     };
 }

@@ -18,3 +18,13 @@ void writeLastSystemLine(std::string_view what, const nlohmann::ordered_json& de
 {
     StandardOutput::writeLastLine(systemLine(what, details));
 }
+
+ConstantSystemLine::ConstantSystemLine(std::string_view what, const nlohmann::ordered_json& details)
+    : m_line(systemLine(what, details))
+{
+}
+
+void ConstantSystemLine::write() const
+{
+    StandardOutput::writeLine(m_line);
+}
