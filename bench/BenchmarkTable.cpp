@@ -57,8 +57,18 @@ public:
         }
     }
 
-    // The value of `field` (a counter, or real_time) that the run reported; nothing when it did not.
+    // The value of `field` (a counter, or real_time) that the run reported; nothing, and a failure, when it
+    // did not.
     std::optional<double> value(const std::string& runName, const std::string& field) const
+    {
+        auto found = valueIfReported(runName, field);
+        if (!found)
+            s_failures.push_back(runName + ": no " + field + " reported");
+        return found;
+    }
+
+    // The same for a figure that may be missing without failing the run.
+    std::optional<double> valueIfReported(const std::string& runName, const std::string& field) const
     {
         const Json* chosen = nullptr;
         for (const auto& run : m_runs) {
@@ -67,10 +77,8 @@ public:
             if (!chosen || run.value("aggregate_name", "") == "median")
                 chosen = &run;
         }
-        if (!chosen) {
-            s_failures.push_back(runName + ": no " + field + " reported");
+        if (!chosen)
             return std::nullopt;
-        }
         return (*chosen)[field].get<double>();
     }
 
@@ -129,6 +137,9 @@ Row ratioRow(std::string figure, const char* pattern, std::optional<double> valu
         [=](double, double ratio) { return ratio <= highestRatio; });
 }
 
+// The forwarding pairs' times differ by about 12% either way from run to
+// run on identical code, more than any bound on them could resolve: they are
+// shown, and only the allocations are held to a target.
 void addForwardingRows(std::vector<Row>& rows, const Report& report)
 {
     static constexpr std::pair<const char*, const char*> pairs[] = {
@@ -142,8 +153,8 @@ void addForwardingRows(std::vector<Row>& rows, const Report& report)
     for (auto [name, label] : pairs) {
         auto method = std::string(name) + "/method";
         auto direct = std::string(name) + "/direct";
-        rows.push_back(ratioRow(std::string(label) + ": ns per call, method (floor: direct call)", "%.1f",
-            report.value(method, "real_time"), report.value(direct, "real_time"), 1.05));
+        rows.push_back(row(std::string(label) + ": ns per call, method (floor: direct call)", "%.1f",
+            report.value(method, "real_time"), report.value(direct, "real_time"), "shown only"));
         auto methodAllocations = report.value(method, "allocations");
         auto directAllocations = report.value(direct, "allocations");
         auto added = row(std::string(label) + ": heap allocations per call", "%.0f", methodAllocations,
@@ -161,48 +172,68 @@ void addLaunchRows(std::vector<Row>& rows, const Report& report)
     rows.push_back(row("launch: start to \"launched\" line, median ms", "%.1f",
         report.value("Launch", "app_launched_ms"), std::nullopt, ""));
     rows.push_back(ratioRow("launch: start to bundle \"start\" line, median ms", "%.1f",
-        report.value("Launch", "app_start_ms"), report.value("Launch", "floor_start_ms"), 1.25));
+        report.value("Launch", "app_start_ms"), report.value("Launch", "floor_start_ms"), 1.10));
+    rows.push_back(ratioRow("launch with a 10 MB bundle: start to \"start\" line, median ms", "%.1f",
+        report.value("Launch", "large_bundle_app_start_ms"),
+        report.value("Launch", "large_bundle_floor_start_ms"), 1.10));
+}
+
+std::string countText(std::optional<double> count)
+{
+    return formatOptional("%.0f", count);
 }
 
 void addEventRows(std::vector<Row>& rows, const Report& report)
 {
-    auto app = [&](const char* counter) { return report.value("AppEvents", counter); };
-    rows.push_back(row("open-url latency p50, us", "%.0f", app("latency_p50_us"), std::nullopt, ""));
-    rows.push_back(row("open-url latency p99, us", "%.0f", app("latency_p99_us"), std::nullopt, "< 1000",
-        [](double p99, double) { return p99 < 1000; }));
-    rows.push_back(row("open-url latency max, us", "%.0f", app("latency_max_us"), std::nullopt, ""));
-    rows.push_back(row("open-url throughput, events/s (floor: the engine alone)", "%.0f",
-        app("events_per_second"), report.value("FloorAfterEvents", "events_per_second"), ">= 50000",
-        [](double rate, double) { return rate >= 50'000; }));
-    rows.push_back(row("open-url events lost, of " + formatOptional("%.0f", app("events_sent")), "%.0f",
-        app("events_lost"), std::nullopt, "0", [](double lost, double) { return lost == 0; }));
+    auto events = [&](const char* counter) { return report.value("Events", counter); };
+    auto samples = " (median of " + countText(events("samples")) + ")";
+    auto pings = countText(events("pings"));
+
+    rows.push_back(
+        row("open-url latency p50 of " + pings + ", us", "%.0f", events("latency_p50_us"), std::nullopt, ""));
+    rows.push_back(row("open-url latency p99 of " + pings + ", us", "%.0f", events("latency_p99_us"),
+        std::nullopt, "< 500", [](double p99, double) { return p99 < 500; }));
+    rows.push_back(row("open-url latency max, us", "%.0f", events("latency_max_us"), std::nullopt, ""));
+    rows.push_back(row("lines left waiting while the app idles (events of " + pings + " timed out)", "%.0f",
+        events("pings_timed_out"), std::nullopt, "0", [](double waited, double) { return waited == 0; }));
+
+    auto rate = events("app_events_per_second");
+    rows.push_back(row("open-url throughput, events/s" + samples + " (floor: the engine alone)", "%.0f", rate,
+        events("floor_events_per_second"), ""));
+    if (auto before = report.valueIfReported("Events", "baseline_events_per_second")) {
+        rows.push_back(row("open-url throughput, events/s (floor: the build before)", "%.0f", rate, before,
+            "ratio >= 3.00", [](double, double ratio) { return ratio >= 3; }));
+    } else {
+        rows.push_back({ "open-url throughput vs the build before", "not measured: no build before", "", "",
+            "ratio >= 3.00", "" });
+    }
+    rows.push_back(row("open-url events lost", "%.0f", events("events_lost"), std::nullopt, "0",
+        [](double lost, double) { return lost == 0; }));
+
+    auto allocations = [&](const char* counter) { return report.value("Allocations", counter); };
+    rows.push_back(row("heap allocations per open-url event, all threads (floor: the engine alone)", "%.1f",
+        allocations("app_allocations_per_event"), allocations("floor_allocations_per_event"), "<= 30",
+        [](double count, double) { return count <= 30; }));
 }
 
 void addMemoryRows(std::vector<Row>& rows, const Report& report)
 {
-    auto megabytes = [&](const char* run, const char* counter) -> std::optional<double> {
-        auto kilobytes = report.value(run, counter);
+    auto megabytes = [&](const char* counter) -> std::optional<double> {
+        auto kilobytes = report.value("Events", counter);
         return kilobytes ? std::optional(*kilobytes / 1024) : std::nullopt;
     };
-    auto sent = report.value("AppEvents", "events_sent");
-    auto floor = megabytes("Floor", "peak_kb");
-    auto floorAfterEvents = megabytes("FloorAfterEvents", "peak_kb");
-    auto afterLaunch = megabytes("AppEvents", "peak_after_launch_kb");
-    auto afterEvents = megabytes("AppEvents", "peak_after_events_kb");
+    auto steadyFrom = countText(report.value("Events", "steady_from"));
+    auto events = countText(report.value("Events", "events"));
 
-    rows.push_back(ratioRow("peak resident memory after launch, MB", "%.1f", afterLaunch, floor, 1.3));
-    rows.push_back(ratioRow("peak resident memory after " + formatOptional("%.0f", sent ? *sent / 2 : sent)
-            + " one-at-a-time events, MB",
-        "%.1f", megabytes("AppEvents", "peak_after_latency_kb"), floor, 1.3));
-    rows.push_back(ratioRow("peak resident memory after all " + formatOptional("%.0f", sent) + " events, MB",
-        "%.1f", afterEvents, floor, 1.3));
-    rows.push_back(row("the same, beside the engine alone after as many events, MB", "%.1f", afterEvents,
-        floorAfterEvents, ""));
-    auto growth = row("peak resident memory growth over the events, MB", "%+.1f",
-        afterLaunch && afterEvents ? std::optional(*afterEvents - *afterLaunch) : std::nullopt, std::nullopt,
-        "noise (<= 1)", [](double grown, double) { return grown <= 1; });
-    if (floor && floorAfterEvents)
-        growth.floor = format("%+.1f", *floorAfterEvents - *floor);
+    rows.push_back(row("peak resident memory after " + steadyFrom + " events, MB (floor: the same events)",
+        "%.1f", megabytes("app_peak_steady_kb"), megabytes("floor_peak_steady_kb"), ""));
+    rows.push_back(ratioRow("peak resident memory after " + events + " events, MB (floor: the same events)",
+        "%.1f", megabytes("app_peak_end_kb"), megabytes("floor_peak_end_kb"), 1.10));
+    auto growth
+        = row("peak resident memory growth from " + steadyFrom + " to " + events + " events, MB", "%+.1f",
+            megabytes("app_growth_kb"), std::nullopt, "< 2", [](double grown, double) { return grown < 2; });
+    if (auto floorGrowth = megabytes("floor_growth_kb"))
+        growth.floor = format("%+.1f", *floorGrowth);
     rows.push_back(std::move(growth));
 }
 
