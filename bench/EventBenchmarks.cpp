@@ -421,22 +421,6 @@ void allocations(benchmark::State& state, size_t events)
     }
 }
 
-std::filesystem::path takePathFlag(int& argc, char* argv[], std::string_view name)
-{
-    auto prefix = "--" + std::string(name) + "=";
-    std::filesystem::path value;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (argument.starts_with(prefix))
-            value = argument.substr(prefix.size());
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    return value;
-}
-
 }
 
 int main(int argc, char* argv[])
@@ -447,7 +431,7 @@ int main(int argc, char* argv[])
     settings.pings = takeCountFlag(argc, argv, "pings", 1'000);
     settings.samples = std::max<size_t>(takeCountFlag(argc, argv, "samples", 5), 1);
     settings.allocationEvents = takeCountFlag(argc, argv, "allocation-events", 2'000);
-    settings.baseline = takePathFlag(argc, argv, "baseline");
+    settings.baseline = takeFlag(argc, argv, "baseline", "");
     if (settings.pings > settings.steadyFrom || settings.steadyFrom > settings.events) {
         std::fprintf(stderr, "event_bench: want --pings <= --steady-from <= --events\n");
         return 2;

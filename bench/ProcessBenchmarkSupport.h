@@ -43,20 +43,26 @@ inline double millisecondsBetween(ChildProcess::Clock::time_point from, ChildPro
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// Takes `--name=N` out of the arguments, so that the benchmark library does
-// not see it; `fallback` when it is absent.
-inline size_t takeCountFlag(int& argc, char* argv[], std::string_view name, size_t fallback)
+// Takes `--name=value` out of the arguments, so that the benchmark library
+// does not see it; `fallback` when it is absent.
+inline std::string takeFlag(int& argc, char* argv[], std::string_view name, std::string fallback)
 {
     auto prefix = "--" + std::string(name) + "=";
-    size_t value = fallback;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
         if (argument.starts_with(prefix))
-            value = std::strtoul(argv[i] + prefix.size(), nullptr, 10);
+            fallback = argument.substr(prefix.size());
         else
             argv[kept++] = argv[i];
     }
     argc = kept;
-    return value;
+    return fallback;
+}
+
+// The same for a count.
+inline size_t takeCountFlag(int& argc, char* argv[], std::string_view name, size_t fallback)
+{
+    auto value = takeFlag(argc, argv, name, "");
+    return value.empty() ? fallback : std::strtoul(value.c_str(), nullptr, 10);
 }
