@@ -5,6 +5,8 @@
 #include "Foundation/ThreadAssertions.h"
 
 #include <algorithm>
+#include <array>
+#include <memory_resource>
 
 OBJC_DEFINE_CLASS(AppDelegateProxy, UIApplicationDelegate)
 
@@ -46,24 +48,44 @@ void AppDelegateProxy::unregisterInterceptor(UIApplicationDelegate* interceptor)
     std::erase_if(m_interceptors, [&](auto& registered) { return registered.get() == interceptor; });
 }
 
-template <auto Method> std::vector<RefPtr<UIApplicationDelegate>> AppDelegateProxy::participantsFor() const
+// The participants of one callback, each kept alive while it is called. A
+// callback has a handful of them, kept on the stack, so that forwarding one
+// needs no heap; more spill over to it.
+class AppDelegateProxy::Participants {
+public:
+    auto begin() { return m_list.begin(); }
+    auto end() { return m_list.end(); }
+    size_t size() const { return m_list.size(); }
+    void reserve(size_t count) { m_list.reserve(count); }
+    void append(UIApplicationDelegate* participant) { m_list.emplace_back(participant); }
+
+private:
+    static constexpr size_t inlineCapacity = 8;
+    alignas(std::max_align_t)
+        std::array<std::byte, inlineCapacity * sizeof(RefPtr<UIApplicationDelegate>)> m_storage;
+    std::pmr::monotonic_buffer_resource m_arena { m_storage.data(), m_storage.size() };
+    std::pmr::vector<RefPtr<UIApplicationDelegate>> m_list { &m_arena };
+};
+
+template <auto Method> void AppDelegateProxy::collectParticipants(Participants& participants) const
 {
-    std::vector<RefPtr<UIApplicationDelegate>> participants;
+    participants.reserve(m_interceptors.size() + 1);
     for (auto& interceptor : m_interceptors) {
         if (objc::answers<Method>(interceptor.get()))
-            participants.push_back(interceptor);
+            participants.append(interceptor.get());
     }
     if (auto* delegate = m_application->delegate(); objc::answers<Method>(delegate))
-        participants.emplace_back(delegate);
-    return participants;
+        participants.append(delegate);
 }
 
 bool AppDelegateProxy::application_openURL_options(
     UIApplication* application, NSURL* url, NSDictionary* options)
 {
     ASSERT_MAIN_THREAD();
+    Participants participants;
+    collectParticipants<&UIApplicationDelegate::application_openURL_options>(participants);
     bool handled = false;
-    for (auto& participant : participantsFor<&UIApplicationDelegate::application_openURL_options>())
+    for (auto& participant : participants)
         handled |= participant->application_openURL_options(application, url, options);
     return handled;
 }
@@ -72,9 +94,11 @@ bool AppDelegateProxy::application_continueUserActivity_restorationHandler(UIApp
     NSUserActivity* userActivity, UIUserActivityRestorationHandler* restorationHandler)
 {
     ASSERT_MAIN_THREAD();
+    Participants participants;
+    collectParticipants<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>(
+        participants);
     bool handled = false;
-    for (auto& participant :
-        participantsFor<&UIApplicationDelegate::application_continueUserActivity_restorationHandler>())
+    for (auto& participant : participants)
         handled |= participant->application_continueUserActivity_restorationHandler(
             application, userActivity, restorationHandler);
     return handled;
@@ -84,8 +108,10 @@ void AppDelegateProxy::application_didRegisterForRemoteNotificationsWithDeviceTo
     UIApplication* application, NSData* deviceToken)
 {
     ASSERT_MAIN_THREAD();
-    for (auto& participant : participantsFor<
-             &UIApplicationDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken>())
+    Participants participants;
+    collectParticipants<&UIApplicationDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken>(
+        participants);
+    for (auto& participant : participants)
         participant->application_didRegisterForRemoteNotificationsWithDeviceToken(application, deviceToken);
 }
 
@@ -93,8 +119,10 @@ void AppDelegateProxy::application_didFailToRegisterForRemoteNotificationsWithEr
     UIApplication* application, NSError* error)
 {
     ASSERT_MAIN_THREAD();
-    for (auto& participant : participantsFor<
-             &UIApplicationDelegate::application_didFailToRegisterForRemoteNotificationsWithError>())
+    Participants participants;
+    collectParticipants<&UIApplicationDelegate::application_didFailToRegisterForRemoteNotificationsWithError>(
+        participants);
+    for (auto& participant : participants)
         participant->application_didFailToRegisterForRemoteNotificationsWithError(application, error);
 }
 
@@ -102,8 +130,10 @@ void AppDelegateProxy::application_didReceiveRemoteNotification_fetchCompletionH
     UIApplication* application, NSDictionary* userInfo, UIBackgroundFetchCompletionHandler* completionHandler)
 {
     ASSERT_MAIN_THREAD();
-    auto participants = participantsFor<
-        &UIApplicationDelegate::application_didReceiveRemoteNotification_fetchCompletionHandler>();
+    Participants participants;
+    collectParticipants<
+        &UIApplicationDelegate::application_didReceiveRemoteNotification_fetchCompletionHandler>(
+        participants);
     auto collector = FetchResultCollector::create(completionHandler, participants.size());
     auto sharedHandler = collector->sharedHandler();
     for (auto& participant : participants) {

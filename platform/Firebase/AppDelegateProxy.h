@@ -41,8 +41,9 @@ private:
         : m_application(application)
     {
     }
+    class Participants;
     // The interceptors that answer the callback, then the delegate if it does.
-    template <auto Method> std::vector<RefPtr<UIApplicationDelegate>> participantsFor() const;
+    template <auto Method> void collectParticipants(Participants&) const;
 
     // The application owns the proxy as its callback interposer.
     UIApplication* m_application;

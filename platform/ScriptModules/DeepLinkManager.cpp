@@ -27,9 +27,15 @@ DeepLinkManager::~DeepLinkManager()
 
 void DeepLinkManager::announceLink(NSURL* url)
 {
-    nlohmann::json body = { { "url", url->absoluteString() } };
-    for (const auto& module : ListeningInstances<DeepLinkManager>::now())
-        module->sendEvent("url", body);
+    auto listening = ListeningInstances<DeepLinkManager>::now();
+    if (listening.empty())
+        return;
+    // Built in place: a JSON initializer list costs more than the whole rest of the announcement.
+    auto body = nlohmann::json::object();
+    body.emplace("url", url->absoluteString());
+    for (size_t i = 0; i + 1 < listening.size(); ++i)
+        listening[i]->sendEvent("url", body);
+    listening.back()->sendEvent("url", std::move(body));
 }
 
 bool DeepLinkManager::application_openURL_options(UIApplication*, NSURL* url, NSDictionary*)

@@ -29,8 +29,7 @@ const ConstantSystemLine& answerLine(std::string_view to, bool answer)
 
 RefPtr<NSURL> requireURL(const Json& line, const char* name)
 {
-    auto text = requireField(line, name, Type::string).get<std::string>();
-    auto url = NSURL::URLWithString(text);
+    auto url = NSURL::URLWithString(requireField(line, name, Type::string).get_ref<const std::string&>());
     if (!url)
         throw FeedFieldError { std::string("field '") + name + "' is not a valid URL" };
     return url;

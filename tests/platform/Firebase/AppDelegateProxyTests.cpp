@@ -273,6 +273,34 @@ TEST_F(AppDelegateProxyTest, RegisteringTwiceCallsOnceAndUnregisteringStopsTheCa
     EXPECT_THAT(participantsOf(log), ElementsAre("push", "delegate", "delegate"));
 }
 
+// However many there are, and whatever one of them does to the list, the
+// participants of a callback are those registered when it started, each kept
+// alive until it has been called.
+TEST_F(AppDelegateProxyTest, ParticipantsAreFixedWhenACallbackStartsAndKeptAliveUntilCalled)
+{
+    std::vector<PushInterceptor*> interceptors;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20; ++i) {
+        auto interceptor = PushInterceptor::create(log, std::to_string(i));
+        proxy->registerInterceptor(interceptor.ptr());
+        interceptors.push_back(interceptor.ptr());
+        expected.push_back(std::to_string(i));
+    }
+    expected.push_back("delegate");
+    // The first one called drops them all; the proxy held their last references.
+    interceptors.front()->fetchResponse = [&](UIBackgroundFetchCompletionHandler*) {
+        for (auto* interceptor : interceptors)
+            proxy->unregisterInterceptor(interceptor);
+    };
+
+    SystemFetchHandler system;
+    deliver(system);
+    EXPECT_THAT(participantsOf(log), testing::ElementsAreArray(expected));
+    log.clear();
+    deliver(system);
+    EXPECT_THAT(participantsOf(log), ElementsAre("delegate"));
+}
+
 TEST_F(AppDelegateProxyTest, SharedFetchHandlerAnswersTheSystemOnceAfterEveryParticipantHasAnswered)
 {
     auto atOnce = PushInterceptor::create(log, "at once");

@@ -95,6 +95,19 @@ TEST(DeepLinkManager, LinksWhileNobodyListensAreDroppedAndNotReplayed)
     EXPECT_THAT(script.takeLines(), IsEmpty());
 }
 
+// Two bridges, each with a listening module: both scripts get every link, whole.
+TEST(DeepLinkManager, EveryListeningInstanceGetsTheWholeLink)
+{
+    ScriptedBridge first;
+    ScriptedBridge second;
+    first.listen("DeepLinkManager", { "url" });
+    second.listen("DeepLinkManager", { "url" });
+    openURL("tolmaren://to-both");
+    // Both bridges write to the sink of the one made last.
+    EXPECT_THAT(
+        second.takeLines(), ElementsAre(linkEvent("tolmaren://to-both"), linkEvent("tolmaren://to-both")));
+}
+
 TEST(DeepLinkManager, InitialURLComesFromTheLaunchOptionsOnly)
 {
     auto activityOptions = [](std::string type, std::string_view webpage) {
