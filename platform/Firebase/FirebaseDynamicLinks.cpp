@@ -130,5 +130,5 @@ bool FirebaseDynamicLinks::isDynamicLink(NSURL* url)
         s_dynamicLinkScheme.lowercased = std::move(scheme);
         s_dynamicLinkScheme.bundle = bundle.ptr();
     }
-    return !s_dynamicLinkScheme.lowercased.empty() && url->scheme() == s_dynamicLinkScheme.lowercased;
+    return !s_dynamicLinkScheme.lowercased.empty() && url->hasScheme(s_dynamicLinkScheme.lowercased);
 }

@@ -1,5 +1,6 @@
 #include "Foundation/NSURL.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 
@@ -54,12 +55,12 @@ RefPtr<NSURL> NSURL::fileURLWithPath(std::string_view absolutePath)
     return adoptRef(new NSURL(std::move(text)));
 }
 
-std::string NSURL::scheme() const
+bool NSURL::hasScheme(std::string_view lowercaseScheme) const
 {
-    std::string scheme = m_string.substr(0, m_string.find(':'));
-    for (auto& c : scheme)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return scheme;
+    auto colon = m_string.find(':');
+    return colon == lowercaseScheme.size()
+        && std::ranges::equal(std::string_view(m_string).substr(0, colon), lowercaseScheme,
+            [](char c, char lowercase) { return std::tolower(static_cast<unsigned char>(c)) == lowercase; });
 }
 
 std::string NSURL::path() const

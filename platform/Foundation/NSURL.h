@@ -15,8 +15,9 @@ public:
     static RefPtr<NSURL> fileURLWithPath(std::string_view absolutePath);
 
     const std::string& absoluteString() const { return m_string; }
-    std::string scheme() const;
-    bool isFileURL() const { return scheme() == "file"; }
+    // Whether the scheme, in any case, is `lowercaseScheme`; without building the scheme.
+    bool hasScheme(std::string_view lowercaseScheme) const;
+    bool isFileURL() const { return hasScheme("file"); }
     // The file system path of a file URL, percent escapes decoded.
     std::string path() const;
     std::string lastPathComponent() const;

@@ -124,6 +124,7 @@ TEST(FirebaseDynamicLinks, DynamicLinkIsAURLOfTheCustomSchemeInAnyCase)
         { "tolmaren://google/link/?dismiss=1", false },
         { "https://org.tolmaren.fixture/google/link", false },
         { "org.tolmaren.fixtures://google/link", false },
+        { "org.tolmaren.fixtur://google/link", false },
     };
     for (auto& c : cases)
         EXPECT_EQ(FirebaseDynamicLinks::isDynamicLink(NSURL::URLWithString(c.url).get()), c.isDynamicLink)
