@@ -16,19 +16,21 @@ static RefPtr<objc::Object> objectAtDepth(const nlohmann::json& value, int depth
         return &NSNull::null();
     switch (value.type()) {
     case nlohmann::json::value_t::object: {
+        // Both sides keep their keys in order: each entry goes at the end.
         NSDictionary::Entries entries;
-        for (const auto& [key, item] : value.items())
-            entries.insert_or_assign(key, objectAtDepth(item, depth + 1));
+        for (const auto& [key, item] : value.get_ref<const nlohmann::json::object_t&>())
+            entries.emplace_hint(entries.end(), key, objectAtDepth(item, depth + 1));
         return NSDictionary::create(std::move(entries));
     }
     case nlohmann::json::value_t::array: {
         std::vector<RefPtr<objc::Object>> items;
+        items.reserve(value.size());
         for (const auto& item : value)
             items.push_back(objectAtDepth(item, depth + 1));
         return NSArray::create(std::move(items));
     }
     case nlohmann::json::value_t::string:
-        return NSString::create(value.get<std::string>());
+        return NSString::create(value.get_ref<const std::string&>());
     case nlohmann::json::value_t::boolean:
         return NSNumber::create(value.get<bool>());
     case nlohmann::json::value_t::number_integer:
@@ -52,13 +54,14 @@ RefPtr<objc::Object> NSJSONSerialization::objectWithJSON(const nlohmann::json& v
 nlohmann::json NSJSONSerialization::JSONWithObject(const objc::Object* object)
 {
     if (auto* dictionary = dynamic_cast<const NSDictionary*>(object)) {
-        auto result = nlohmann::json::object();
+        nlohmann::json::object_t result;
         for (const auto& [key, item] : dictionary->entries())
-            result[key] = JSONWithObject(item.get());
+            result.emplace_hint(result.end(), key, JSONWithObject(item.get()));
         return result;
     }
     if (auto* array = dynamic_cast<const NSArray*>(object)) {
-        auto result = nlohmann::json::array();
+        nlohmann::json::array_t result;
+        result.reserve(array->objects().size());
         for (const auto& item : array->objects())
             result.push_back(JSONWithObject(item.get()));
         return result;

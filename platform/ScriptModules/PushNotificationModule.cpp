@@ -69,10 +69,14 @@ PushNotificationModule::~PushNotificationModule()
         delivery->complete(UIBackgroundFetchResult::NoData);
 }
 
-void PushNotificationModule::announce(std::string_view event, const nlohmann::json& body)
+void PushNotificationModule::announce(std::string_view event, nlohmann::json body)
 {
-    for (const auto& module : ListeningInstances<PushNotificationModule>::now())
-        module->sendEvent(event, body);
+    auto listening = ListeningInstances<PushNotificationModule>::now();
+    if (listening.empty())
+        return;
+    for (size_t i = 0; i + 1 < listening.size(); ++i)
+        listening[i]->sendEvent(event, body);
+    listening.back()->sendEvent(event, std::move(body));
 }
 
 void PushNotificationModule::didRegisterForRemoteNotificationsWithDeviceToken(NSData* deviceToken)
@@ -103,8 +107,9 @@ void PushNotificationModule::didReceiveRemoteNotification_fetchCompletionHandler
     auto payload = NSJSONSerialization::JSONWithObject(userInfo);
     if (!payload.is_object())
         payload = nlohmann::json::object();
-    for (const auto& module : listening)
-        module->deliver(payload, delivery.ptr());
+    for (size_t i = 0; i + 1 < listening.size(); ++i)
+        listening[i]->deliver(payload, delivery.ptr());
+    listening.back()->deliver(std::move(payload), delivery.ptr());
 }
 
 void PushNotificationModule::didReceiveNotificationResponse(UNNotificationResponse* response)

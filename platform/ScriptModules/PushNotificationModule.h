@@ -36,7 +36,7 @@ private:
     class Delivery;
 
     PushNotificationModule() = default;
-    static void announce(std::string_view event, const nlohmann::json& body);
+    static void announce(std::string_view event, nlohmann::json body);
     void startListening() override;
     void stopListening() override;
     void deliver(nlohmann::json payload, Delivery*);

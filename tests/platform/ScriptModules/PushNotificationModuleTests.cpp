@@ -262,6 +262,8 @@ TEST(PushNotificationModule, ADeliveryHandedToSeveralListenersIsAnsweredOnce)
     // Both bridges write to the sink of the one made last.
     auto lines = second.takeLines();
     ASSERT_EQ(lines.size(), 2u);
+    for (const auto& line : lines)
+        EXPECT_EQ(line["body"]["n"], 1) << line;
     // Each script completes its own delivery; the other id is unknown to it.
     for (const auto& line : lines)
         first.call("PushNotificationModule", "completeDelivery", { line["body"]["deliveryId"], 0 });
@@ -271,6 +273,19 @@ TEST(PushNotificationModule, ADeliveryHandedToSeveralListenersIsAnsweredOnce)
         second.call("PushNotificationModule", "completeDelivery", { line["body"]["deliveryId"], 2 });
     ScriptedBridge::settle();
     EXPECT_THAT(*delivery.results, ElementsAre(UIBackgroundFetchResult::NewData));
+}
+
+// Two bridges, each with a listening module: both scripts get the news whole.
+TEST(PushNotificationModule, EveryListeningInstanceGetsTheWholeNews)
+{
+    ScriptedBridge first;
+    ScriptedBridge second;
+    first.listen("PushNotificationModule", { "register" });
+    second.listen("PushNotificationModule", { "register" });
+    PushNotificationModule::didRegisterForRemoteNotificationsWithDeviceToken(NSData::create({ 0xab }).ptr());
+    // Both bridges write to the sink of the one made last.
+    EXPECT_THAT(second.takeLines(),
+        ElementsAre(event("register", { { "token", "ab" } }), event("register", { { "token", "ab" } })));
 }
 
 TEST(PushNotificationModule, ResponsesAreDescribedWithTheActionAndTypedText)
