@@ -1,5 +1,6 @@
 #include "Foundation/DispatchQueue.h"
 
+#include "Foundation/StandardOutput.h"
 #include "Foundation/ThreadAssertions.h"
 
 #include <algorithm>
@@ -126,7 +127,9 @@ void DispatchQueue::notifyIfAllIdle()
     main().m_state->wake.notify_all();
 }
 
-// Runs the first task without the lock, then counts it done.
+// Runs the first task without the lock, then counts it done. A queue that
+// has run out of work writes the lines its thread holds first, so that what
+// reads as idle has its output written.
 void DispatchQueue::runNextTask(std::unique_lock<std::mutex>& locker)
 {
     auto task = std::move(m_state->tasks.front());
@@ -136,6 +139,11 @@ void DispatchQueue::runNextTask(std::unique_lock<std::mutex>& locker)
     task();
     task = nullptr;
     locker.lock();
+    if (m_state->tasks.empty()) {
+        locker.unlock();
+        StandardOutput::flush();
+        locker.lock();
+    }
     m_state->running = false;
     ++s_finished;
     --s_outstanding;
@@ -145,6 +153,7 @@ void DispatchQueue::runNextTask(std::unique_lock<std::mutex>& locker)
 void DispatchQueue::run()
 {
     t_currentQueue = this;
+    StandardOutput::HeldLines heldLines;
     std::unique_lock locker(s_lock);
     while (true) {
         m_state->wake.wait(locker, [&] { return m_state->stopping || !m_state->tasks.empty(); });

@@ -3,20 +3,28 @@
 #include "Foundation/NSLog.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
+// Past this many bytes the buffer is written even by a thread that holds its
+// lines: a task that writes without end still shows its lines, in bounded memory.
+static constexpr size_t bufferBound = 64 * 1024;
+
 // Never destroyed: another thread may still write while the process exits.
-static std::mutex& s_lock = *new std::mutex;
+static std::timed_mutex& s_lock = *new std::timed_mutex;
 static std::function<void(std::string_view)>& s_sink = *new std::function<void(std::string_view)>;
 static std::string& s_buffer = *new std::string;
 static bool s_closedAtStart = false;
 static bool s_failed = false;
 static bool s_ended = false;
+
+static thread_local bool t_holdsLines = false;
 
 // Before anything else runs: a standard descriptor that the process was
 // started without is taken by /dev/null, so that no file the app opens lands
@@ -39,23 +47,18 @@ __attribute__((constructor(101))) static void occupyStandardDescriptors()
 static void reportFailure(int error)
 {
     s_failed = true;
+    s_buffer.clear();
     NSLog(std::string("standard output cannot be written (") + std::strerror(error)
         + "); the run's lines from here on are lost");
 }
 
 // Called with s_lock held.
-static void write(std::string_view line)
+static void writeBuffer()
 {
-    if (s_sink) {
-        s_sink(line);
-        return;
-    }
-    if (s_failed)
+    if (s_buffer.empty())
         return;
     if (s_closedAtStart)
         return reportFailure(EBADF);
-    s_buffer.assign(line);
-    s_buffer.push_back('\n');
     for (size_t written = 0; written < s_buffer.size();) {
         ssize_t count = ::write(STDOUT_FILENO, s_buffer.data() + written, s_buffer.size() - written);
         if (count < 0 && errno == EINTR)
@@ -64,21 +67,50 @@ static void write(std::string_view line)
             return reportFailure(count < 0 ? errno : EIO);
         written += static_cast<size_t>(count);
     }
+    s_buffer.clear();
+}
+
+// Called with s_lock held.
+static void write(std::string_view line, bool holding)
+{
+    if (s_sink) {
+        s_sink(line);
+        return;
+    }
+    if (s_failed)
+        return;
+    s_buffer.append(line);
+    s_buffer.push_back('\n');
+    if (!holding || s_buffer.size() > bufferBound)
+        writeBuffer();
 }
 
 void StandardOutput::writeLine(std::string_view line)
 {
     std::scoped_lock locker(s_lock);
     if (!s_ended)
-        write(line);
+        write(line, t_holdsLines);
 }
 
 void StandardOutput::writeLastLine(std::string_view line)
 {
     std::scoped_lock locker(s_lock);
     if (!s_ended)
-        write(line);
+        write(line, false);
     s_ended = true;
+}
+
+void StandardOutput::flush()
+{
+    std::scoped_lock locker(s_lock);
+    writeBuffer();
+}
+
+void StandardOutput::flushBeforeCrash()
+{
+    std::unique_lock locker(s_lock, std::chrono::milliseconds(100));
+    if (locker)
+        writeBuffer();
 }
 
 bool StandardOutput::hasFailed()
@@ -90,5 +122,17 @@ bool StandardOutput::hasFailed()
 void StandardOutput::setSinkForTesting(std::function<void(std::string_view)> sink)
 {
     std::scoped_lock locker(s_lock);
+    writeBuffer();
     s_sink = std::move(sink);
+}
+
+StandardOutput::HeldLines::HeldLines()
+{
+    t_holdsLines = true;
+}
+
+StandardOutput::HeldLines::~HeldLines()
+{
+    t_holdsLines = false;
+    flush();
 }

@@ -32,6 +32,7 @@ static void reportUncaughtException()
         } catch (...) {
         }
     }
+    StandardOutput::flushBeforeCrash();
     std::fprintf(stderr, "%s\n", escapeControlCharacters(message).c_str());
     std::fflush(stderr);
     std::abort();
