@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // One lock for every queue: it guards the queues and the process-wide count
@@ -19,6 +20,11 @@ static size_t s_outstanding = 0;
 // Counts every task that has finished: a wait for idleness sees by it whether
 // anything still moves.
 static size_t s_finished = 0;
+// A wait for room wants to hear when the count falls below this; 0 when none waits.
+static size_t s_roomBelow = 0;
+static std::condition_variable_any& s_roomMade = *new std::condition_variable_any;
+// What s_finished read when a wait for room last gave up.
+static std::optional<size_t> s_finishedWhenRoomWaitGaveUp;
 // The queues that own a thread, for naming the busy ones.
 static std::vector<const DispatchQueue*>& s_threadQueues = *new std::vector<const DispatchQueue*>;
 
@@ -99,7 +105,7 @@ void DispatchQueue::endThread()
     m_state->ended = true;
     s_outstanding -= m_state->tasks.size();
     m_state->tasks.clear();
-    notifyIfAllIdle();
+    notifyWaiters();
     m_state->threadEnded.notify_all();
 }
 
@@ -118,9 +124,12 @@ void DispatchQueue::async(Task task)
     m_state->wake.notify_one();
 }
 
-// Called with s_lock held. The main queue hears of it too, for runUntilAllIdleForTesting.
-void DispatchQueue::notifyIfAllIdle()
+// Called with s_lock held, when the count has gone down. The main queue hears
+// of idleness too, for runUntilAllIdleForTesting.
+void DispatchQueue::notifyWaiters()
 {
+    if (s_outstanding < s_roomBelow)
+        s_roomMade.notify_all();
     if (s_outstanding)
         return;
     s_allIdle.notify_all();
@@ -147,7 +156,7 @@ void DispatchQueue::runNextTask(std::unique_lock<std::mutex>& locker)
     m_state->running = false;
     ++s_finished;
     --s_outstanding;
-    notifyIfAllIdle();
+    notifyWaiters();
 }
 
 void DispatchQueue::run()
@@ -203,4 +212,30 @@ std::vector<std::string> DispatchQueue::waitUntilAllIdle(std::chrono::millisecon
             busy.push_back(queue->m_label);
     }
     return busy;
+}
+
+bool DispatchQueue::waitForRoom(size_t bound, std::chrono::milliseconds patience, std::stop_token stop)
+{
+    std::unique_lock locker(s_lock);
+    if (s_outstanding < bound)
+        return true;
+    if (s_finished == s_finishedWhenRoomWaitGaveUp)
+        return false;
+    // Waiting for half of the bound, not for one free place, wakes the waiter
+    // once for many tasks rather than once for each.
+    s_roomBelow = bound / 2 + 1;
+    auto hasRoom = [] { return s_outstanding < s_roomBelow; };
+    bool moving = true;
+    while (!hasRoom() && !stop.stop_requested()) {
+        auto finishedBefore = s_finished;
+        if (s_roomMade.wait_for(locker, stop, patience, hasRoom) || s_finished != finishedBefore)
+            continue;
+        if (!stop.stop_requested()) {
+            s_finishedWhenRoomWaitGaveUp = finishedBefore;
+            moving = false;
+        }
+        break;
+    }
+    s_roomBelow = 0;
+    return moving;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,15 @@ public:
     // of the queues still busy then: none when all is idle.
     static std::vector<std::string> waitUntilAllIdle(std::chrono::milliseconds patience);
 
+    // Blocks while the process holds `bound` or more outstanding tasks, until
+    // they are down to half of it, until `stop` is requested, or until no task
+    // anywhere has finished for `patience`. Answers false only in the last
+    // case, and at once while nothing has finished since a wait last did so.
+    static bool waitForRoom(size_t bound, std::chrono::milliseconds patience, std::stop_token stop);
+
 private:
     explicit DispatchQueue(std::string label);
-    static void notifyIfAllIdle();
+    static void notifyWaiters();
     void endThread();
     void runNextTask(std::unique_lock<std::mutex>&);
     struct State;

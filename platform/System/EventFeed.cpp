@@ -52,6 +52,7 @@ void runEventFeed(std::istream& input)
         auto number = line->number;
         if (!line->tooLong && line->text.find_first_not_of(" \t\r") == std::string_view::npos)
             continue;
+        waitForRoomInQueues(maximumOutstandingTasks);
         bool terminate = false;
         bool handled = handleFeedLineUnlessEnding([&] {
             auto read = line->tooLong ? refusedAsTooLong() : readFeedLine(line->text);

@@ -13,6 +13,7 @@
 // Never destroyed: the feed's thread may still be waiting for input while the process exits.
 static std::mutex& s_gate = *new std::mutex;
 static bool s_ending = false;
+static std::stop_source& s_endHasBegun = *new std::stop_source;
 
 void requestTermination()
 {
@@ -21,8 +22,14 @@ void requestTermination()
         if (std::exchange(s_ending, true))
             return;
     }
+    s_endHasBegun.request_stop();
     waitForIdle();
     DispatchQueue::main().async(terminateApplication);
+}
+
+std::stop_token terminationStopToken()
+{
+    return s_endHasBegun.get_token();
 }
 
 bool handleFeedLineUnlessEnding(const std::function<void()>& handleLine)

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <stop_token>
 
 // The app ends once and in order, whoever asks first: the feed's `terminate`
 // line, the end of the feed, SIGTERM or SIGINT. The end waits until idle,
 // then terminates the application on the main thread.
 void requestTermination();
+
+// Stopped once the end has begun: a wait that the end makes pointless gives way to it.
+std::stop_token terminationStopToken();
 
 // Runs `handleLine` unless the end has begun, so that the end begins between
 // two feed lines, never inside one. Answers whether it ran.

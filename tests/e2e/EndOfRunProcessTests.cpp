@@ -98,6 +98,26 @@ TEST(EndOfRun, AScriptThatNeverReturnsIsReportedAndTheAppStillEnds)
     }
 }
 
+TEST(EndOfRun, AFeedThatOutrunsAStuckScriptWaitsForItOnceAndTheAppStillEnds)
+{
+    // Twice the feed's bound: after the wait gives up once, the feed reads on without waiting again.
+    AppFolderCopy app;
+    app.write("main.jsbundle", R"(Runtime.registerComponent("Tolmaren", () => {
+        Runtime.addListener("DeepLinkManager", "url", () => { for (;;) {} });
+    });)");
+    std::string feed = "{\"type\":\"idle\"}\n";
+    for (int i = 0; i < 2048; ++i)
+        feed += "{\"type\":\"open-url\",\"url\":\"tolmaren://" + std::to_string(i) + "\"}\n";
+    auto run = runApp(app.executable(), {}, feed, { "TOLMAREN_IDLE_WAIT=0.3" });
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    const std::string report = "tasks are waiting and none has finished for 0.3 s";
+    auto first = run.standardError.find(report);
+    EXPECT_NE(first, std::string::npos) << run.standardError;
+    EXPECT_EQ(run.standardError.find(report, first + 1), std::string::npos) << "reported once";
+    EXPECT_EQ(run.linesWhere("os", "answer").size(), 2048u) << "every link answered";
+    EXPECT_EQ(run.indexOf("os", "terminated") + 1, static_cast<long>(run.lines.size()));
+}
+
 TEST(EndOfRun, AScriptThatIsSlowButMovesIsWaitedFor)
 {
     // Ten steps of 0.4 s outlast the 3 s bound together, never one by one; the

@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
@@ -344,6 +345,48 @@ TEST(DispatchQueue, AStoppedThreadRunsWhatWasPostedAndDropsWhatComesLater)
     queue->async([&] { ++ran; });
     EXPECT_TRUE(DispatchQueue::waitUntilAllIdle(1s).empty());
     EXPECT_EQ(ran, 1);
+}
+
+TEST(DispatchQueue, AWaitForRoomEndsWithHalfTheBoundFreeOnAStopOrWhenNothingMoves)
+{
+    using namespace std::chrono_literals;
+    // Stops a wait that should not wait at all, so that it fails rather than hangs.
+    auto stopAfter = [](std::stop_source& source, std::chrono::milliseconds delay) {
+        return std::jthread([&source, delay](std::stop_token done) {
+            std::mutex lock;
+            std::unique_lock locker(lock);
+            std::condition_variable_any().wait_for(locker, done, delay, [] { return false; });
+            if (!done.stop_requested())
+                source.request_stop();
+        });
+    };
+    auto queue = DispatchQueue::createWithThread("a test queue");
+    std::promise<void> release;
+    std::atomic<int> ran = 0;
+    queue->async([future = release.get_future().share()] { future.wait(); });
+    for (int i = 0; i < 20; ++i)
+        queue->async([&] {
+            std::this_thread::sleep_for(5ms);
+            ++ran;
+        });
+    EXPECT_TRUE(DispatchQueue::waitForRoom(22, 1h, {})) << "below the bound";
+    {
+        std::stop_source stopping;
+        auto stopper = stopAfter(stopping, 20ms);
+        EXPECT_TRUE(DispatchQueue::waitForRoom(10, 10s, stopping.get_token())) << "stopped";
+    }
+    EXPECT_FALSE(DispatchQueue::waitForRoom(10, 50ms, {})) << "nothing moves";
+    {
+        std::stop_source stopping;
+        auto stopper = stopAfter(stopping, 2s);
+        EXPECT_FALSE(DispatchQueue::waitForRoom(10, 10s, stopping.get_token())) << "still nothing moves";
+    }
+    EXPECT_EQ(ran, 0);
+    release.set_value();
+    while (!ran)
+        std::this_thread::yield();
+    EXPECT_TRUE(DispatchQueue::waitForRoom(10, 10s, {})) << "moving again";
+    EXPECT_GE(ran, 15) << "no more than half of the bound is left";
 }
 
 TEST(StandardOutput, WritesNothingAfterTheLastLine)
