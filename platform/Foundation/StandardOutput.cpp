@@ -25,6 +25,24 @@ static bool s_failed = false;
 static bool s_ended = false;
 
 static thread_local bool t_holdsLines = false;
+static thread_local bool t_holdsLock = false;
+
+// Holds s_lock and notes that this thread does: a crash inside it must not wait for it.
+class OutputLocker {
+public:
+    OutputLocker()
+    {
+        s_lock.lock();
+        t_holdsLock = true;
+    }
+    ~OutputLocker()
+    {
+        t_holdsLock = false;
+        s_lock.unlock();
+    }
+    OutputLocker(const OutputLocker&) = delete;
+    OutputLocker& operator=(const OutputLocker&) = delete;
+};
 
 // Before anything else runs: a standard descriptor that the process was
 // started without is taken by /dev/null, so that no file the app opens lands
@@ -87,14 +105,14 @@ static void write(std::string_view line, bool holding)
 
 void StandardOutput::writeLine(std::string_view line)
 {
-    std::scoped_lock locker(s_lock);
+    OutputLocker locker;
     if (!s_ended)
         write(line, t_holdsLines);
 }
 
 void StandardOutput::writeLastLine(std::string_view line)
 {
-    std::scoped_lock locker(s_lock);
+    OutputLocker locker;
     if (!s_ended)
         write(line, false);
     s_ended = true;
@@ -102,12 +120,14 @@ void StandardOutput::writeLastLine(std::string_view line)
 
 void StandardOutput::flush()
 {
-    std::scoped_lock locker(s_lock);
+    OutputLocker locker;
     writeBuffer();
 }
 
 void StandardOutput::flushBeforeCrash()
 {
+    if (t_holdsLock)
+        return;
     std::unique_lock locker(s_lock, std::chrono::milliseconds(100));
     if (locker)
         writeBuffer();
@@ -115,13 +135,13 @@ void StandardOutput::flushBeforeCrash()
 
 bool StandardOutput::hasFailed()
 {
-    std::scoped_lock locker(s_lock);
+    OutputLocker locker;
     return s_failed;
 }
 
 void StandardOutput::setSinkForTesting(std::function<void(std::string_view)> sink)
 {
-    std::scoped_lock locker(s_lock);
+    OutputLocker locker;
     writeBuffer();
     s_sink = std::move(sink);
 }
