@@ -3,6 +3,8 @@
 (function (native) {
     "use strict";
     const components = new Map();
+    // module -> event -> the event's listeners, in the order they were added. A listener array is never changed
+    // in place but replaced on every add and remove, so an emit walks the array it started with and needs no copy.
     const listenersByModule = new Map();
     const callbacks = new Map();
     let nextCallbackId = 1;
@@ -20,8 +22,12 @@
         return String(value);
     }
 
-    function log(...values) {
-        native.consoleLine(values.map(describe).join(" "));
+    // Most lines are one string, which needs no array and no join.
+    function log(value) {
+        if (arguments.length === 1 && typeof value === "string")
+            native.consoleLine(value);
+        else
+            native.consoleLine(Array.prototype.map.call(arguments, describe).join(" "));
     }
 
     function registerComponent(name, component) {
@@ -34,21 +40,27 @@
         if (typeof listener !== "function")
             throw new TypeError("Runtime.addListener needs a function");
         module = String(module);
-        let listeners = listenersByModule.get(module);
-        if (!listeners) {
+        event = String(event);
+        let listenersByEvent = listenersByModule.get(module);
+        if (!listenersByEvent) {
             native.startListening(module);
-            listeners = [];
-            listenersByModule.set(module, listeners);
+            listenersByEvent = new Map();
+            listenersByModule.set(module, listenersByEvent);
         }
-        const entry = { event: String(event), listener };
-        listeners.push(entry);
+        // Its own entry, so that a function added twice is removed once per handle.
+        const entry = { listener };
+        listenersByEvent.set(event, [...(listenersByEvent.get(event) ?? []), entry]);
         return {
             remove() {
-                const index = listeners.indexOf(entry);
-                if (index < 0)
+                const listeners = listenersByEvent.get(event) ?? [];
+                if (!listeners.includes(entry))
                     return;
-                listeners.splice(index, 1);
-                if (listeners.length === 0) {
+                const remaining = listeners.filter((other) => other !== entry);
+                if (remaining.length > 0)
+                    listenersByEvent.set(event, remaining);
+                else
+                    listenersByEvent.delete(event);
+                if (listenersByEvent.size === 0) {
                     listenersByModule.delete(module);
                     native.stopListening(module);
                 }
@@ -93,10 +105,18 @@
             component(parameters);
         },
         emit(module, event, body) {
-            const listeners = (listenersByModule.get(module) ?? []).filter((entry) => entry.event === event);
-            for (const { listener } of listeners)
-                reportingErrors(() => listener(body));
-            return listeners.length > 0;
+            const listeners = listenersByModule.get(module)?.get(event);
+            if (!listeners)
+                return false;
+            for (let i = 0; i < listeners.length; ++i) {
+                const listener = listeners[i].listener;
+                try {
+                    listener(body);
+                } catch (error) {
+                    native.reportScriptError(error);
+                }
+            }
+            return true;
         },
         invokeCallback(id, value) {
             const callback = callbacks.get(id);

@@ -125,6 +125,29 @@ TEST_F(ScriptEngineTest, EmitCallsTheEventsListenersInOrderAndSaysThatItDid)
     EXPECT_THAT(host.lines, ElementsAre("first app://open", "second app://open"));
 }
 
+// Who is called is settled when an emit starts; a function added twice is two listeners, one per handle.
+TEST_F(ScriptEngineTest, ListenersChangedDuringAnEmitTakeEffectFromTheNextOne)
+{
+    run(R"(const twice = (body) => console.log("twice", body);
+           globalThis.firstTwice = Runtime.addListener("Links", "url", twice);
+           Runtime.addListener("Links", "url", (body) => {
+               console.log("changer", body);
+               if (body !== 1)
+                   return;
+               removed.remove();
+               firstTwice.remove();
+               Runtime.addListener("Links", "url", (body) => console.log("added", body));
+           });
+           globalThis.removed = Runtime.addListener("Links", "url", (body) => console.log("removed", body));
+           Runtime.addListener("Links", "url", twice);)");
+
+    EXPECT_TRUE(engine.emit("Links", "url", 1));
+    EXPECT_TRUE(engine.emit("Links", "url", 2));
+
+    EXPECT_THAT(host.lines,
+        ElementsAre("twice 1", "changer 1", "removed 1", "twice 1", "changer 2", "twice 2", "added 2"));
+}
+
 TEST_F(ScriptEngineTest, EmitWithoutListenersDoesNothingAndSaysSo)
 {
     EXPECT_FALSE(engine.emit("Links", "url", { { "url", "app://lost" } }));
