@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -25,11 +26,31 @@ public:
         const auto characters = utf16FromUTF8(text);
         return ScriptString(JSStringCreateWithCharacters(characters.data(), characters.size()));
     }
+    // A bundle's text, which may be large: the engine reads valid UTF-8 without a U+0000 itself and keeps
+    // ASCII in one byte a character, which halves what the source costs it. Other text takes the way above.
+    static ScriptString fromSource(const std::string& text)
+    {
+        if (text.find('\0') == std::string::npos) {
+            ScriptString string(JSStringCreateWithUTF8CString(text.c_str()));
+            // The engine refuses ill-formed UTF-8 with an empty string.
+            if (text.empty() || JSStringGetLength(string.get()))
+                return string;
+        }
+        return fromUTF8(text);
+    }
     static ScriptString adopt(JSStringRef string) { return ScriptString(string); }
 
+    ScriptString(ScriptString&& other)
+        : m_string(std::exchange(other.m_string, nullptr))
+    {
+    }
     ScriptString(const ScriptString&) = delete;
     ScriptString& operator=(const ScriptString&) = delete;
-    ~ScriptString() { JSStringRelease(m_string); }
+    ~ScriptString()
+    {
+        if (m_string)
+            JSStringRelease(m_string);
+    }
 
     JSStringRef get() const { return m_string; }
     std::string utf8() const
@@ -46,25 +67,26 @@ private:
     JSStringRef m_string;
 };
 
-// Keeps an object alive across calls: the collector only sees values on the stack or protected ones.
-class ProtectedObject {
+// Keeps a value alive across calls: the collector only sees values on the stack or protected ones.
+template <typename ValueRef> class Protected {
 public:
-    ProtectedObject(JSContextRef context, JSObjectRef object)
+    Protected(JSContextRef context, ValueRef value)
         : m_context(context)
-        , m_object(object)
+        , m_value(value)
     {
-        JSValueProtect(m_context, m_object);
+        JSValueProtect(m_context, m_value);
     }
-    ProtectedObject(const ProtectedObject&) = delete;
-    ProtectedObject& operator=(const ProtectedObject&) = delete;
-    ~ProtectedObject() { JSValueUnprotect(m_context, m_object); }
+    Protected(const Protected&) = delete;
+    Protected& operator=(const Protected&) = delete;
+    ~Protected() { JSValueUnprotect(m_context, m_value); }
 
-    JSObjectRef get() const { return m_object; }
+    ValueRef get() const { return m_value; }
 
 private:
     JSContextRef m_context;
-    JSObjectRef m_object;
+    ValueRef m_value;
 };
+using ProtectedObject = Protected<JSObjectRef>;
 
 struct GlobalContextRelease {
     void operator()(JSGlobalContextRef context) const { JSGlobalContextRelease(context); }
@@ -118,11 +140,34 @@ std::string describeException(JSContextRef context, JSValueRef exception)
     return message;
 }
 
+// Each call into the engine takes its lock, which costs more than the engine's JSON reader saves, so a value
+// crosses as JSON text rather than being built up call by call.
 JSValueRef toScriptValue(JSContextRef context, const nlohmann::json& value)
 {
-    auto text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const auto text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return JSValueMakeFromJSONString(context, ScriptString::fromUTF8(text).get());
 }
+
+// Every emit names its module and event, and there are few of them: each becomes a script string once. The
+// names come from native code, but the cache is bounded all the same.
+class NameCache {
+public:
+    JSValueRef get(JSContextRef context, std::string_view name)
+    {
+        for (const auto& [text, value] : m_names) {
+            if (text == name)
+                return value->get();
+        }
+        JSValueRef value = makeString(context, name);
+        if (m_names.size() < capacity)
+            m_names.emplace_back(std::string(name), std::make_unique<Protected<JSValueRef>>(context, value));
+        return value;
+    }
+
+private:
+    static constexpr size_t capacity = 32;
+    std::vector<std::pair<std::string, std::unique_ptr<Protected<JSValueRef>>>> m_names;
+};
 
 // The arguments of a call into native code. Leaves *exception set, and answers null, when they cannot be
 // written as JSON (a cycle, a BigInt); throws when one is nested deeper than native code follows.
@@ -150,7 +195,7 @@ public:
 
     std::thread::id engineThread() const { return m_engineThread; }
 
-    std::optional<std::string> evaluate(std::string_view source, std::string_view sourceURL);
+    std::optional<std::string> evaluate(const std::string& source, std::string_view sourceURL);
     std::optional<std::string> runApplication(std::string_view component, const nlohmann::json& parameters);
     bool emit(std::string_view module, std::string_view event, const nlohmann::json& body);
     void invokeCallback(uint64_t callbackId, const nlohmann::json& value);
@@ -183,6 +228,7 @@ private:
     std::thread::id const m_engineThread { std::this_thread::get_id() };
     const GlobalContext m_context { JSGlobalContextCreate(nullptr) };
     const EntryPoints m_entryPoints { installRuntime() };
+    NameCache m_names;
 };
 
 ScriptEngine::Context::Context(Host& host)
@@ -296,10 +342,10 @@ std::optional<std::string> ScriptEngine::Context::call(
 }
 
 std::optional<std::string> ScriptEngine::Context::evaluate(
-    std::string_view source, std::string_view sourceURL)
+    const std::string& source, std::string_view sourceURL)
 {
     JSValueRef exception = nullptr;
-    JSEvaluateScript(m_context.get(), ScriptString::fromUTF8(source).get(), nullptr,
+    JSEvaluateScript(m_context.get(), ScriptString::fromSource(source).get(), nullptr,
         ScriptString::fromUTF8(sourceURL).get(), 1, &exception);
     if (exception)
         return describeException(m_context.get(), exception);
@@ -319,7 +365,7 @@ bool ScriptEngine::Context::emit(std::string_view module, std::string_view event
     auto* context = m_context.get();
     JSValueRef heard = nullptr;
     auto error = call(m_entryPoints.emit,
-        { makeString(context, module), makeString(context, event), toScriptValue(context, body) }, &heard);
+        { m_names.get(context, module), m_names.get(context, event), toScriptValue(context, body) }, &heard);
     if (error) {
         m_host.reportScriptError(std::move(*error));
         return false;
@@ -346,7 +392,7 @@ ScriptEngine::~ScriptEngine()
     ASSERT_ON_THREAD(m_context->engineThread(), "the script thread that made the engine");
 }
 
-std::optional<std::string> ScriptEngine::evaluate(std::string_view source, std::string_view sourceURL)
+std::optional<std::string> ScriptEngine::evaluate(const std::string& source, std::string_view sourceURL)
 {
     ASSERT_ON_THREAD(m_context->engineThread(), "the script thread that made the engine");
     return m_context->evaluate(source, sourceURL);

@@ -37,7 +37,7 @@ public:
     ScriptEngine& operator=(const ScriptEngine&) = delete;
 
     // Runs the bundle's source; answers the message of an exception or syntax error.
-    std::optional<std::string> evaluate(std::string_view source, std::string_view sourceURL);
+    std::optional<std::string> evaluate(const std::string& source, std::string_view sourceURL);
     // Calls the component registered as `component` with `parameters`; an error when none is or it throws.
     std::optional<std::string> runApplication(std::string_view component, const nlohmann::json& parameters);
     // Calls the module's listeners of `event` in the order they were added; one that throws is reported

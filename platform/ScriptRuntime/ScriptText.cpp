@@ -46,6 +46,14 @@ void appendUTF8(std::string& text, char32_t codePoint)
     }
 }
 
+size_t asciiRunLength(std::string_view text)
+{
+    size_t length = 0;
+    while (length < text.size() && static_cast<uint8_t>(text[length]) < 0x80)
+        ++length;
+    return length;
+}
+
 // The code unit written as "\uXXXX" at `at`, if there is one.
 std::optional<char32_t> escapedUnit(std::string_view json, size_t at)
 {
@@ -75,11 +83,13 @@ std::vector<uint16_t> utf16FromUTF8(std::string_view text)
     result.reserve(text.size());
     size_t at = 0;
     while (at < text.size()) {
+        // Most text is ASCII, which is copied a run at a time.
+        const size_t run = asciiRunLength(text.substr(at));
+        result.insert(result.end(), text.begin() + at, text.begin() + at + run);
+        at += run;
+        if (at == text.size())
+            break;
         const auto lead = static_cast<uint8_t>(text[at++]);
-        if (lead < 0x80) {
-            result.push_back(lead);
-            continue;
-        }
         // The second byte's range rules out overlong forms, surrogates and code points beyond U+10FFFF.
         int continuations;
         char32_t codePoint;
@@ -120,9 +130,15 @@ std::vector<uint16_t> utf16FromUTF8(std::string_view text)
 
 std::string utf8FromUTF16(std::span<const uint16_t> text)
 {
-    std::string result;
-    result.reserve(text.size());
-    for (size_t at = 0; at < text.size(); ++at) {
+    // Most text is ASCII, which needs no encoding.
+    size_t at = 0;
+    while (at < text.size() && text[at] < 0x80)
+        ++at;
+    std::string result(text.begin(), text.begin() + at);
+    if (at == text.size())
+        return result;
+    result.reserve(text.size() + (text.size() - at) * 2);
+    for (; at < text.size(); ++at) {
         char32_t codePoint = text[at];
         if (isLeadSurrogate(codePoint) && at + 1 < text.size() && isTrailSurrogate(text[at + 1]))
             codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (text[++at] - 0xDC00);

@@ -46,7 +46,7 @@ public:
 
 class ScriptEngineTest : public testing::Test {
 protected:
-    void run(std::string_view source)
+    void run(const std::string& source)
     {
         auto error = engine.evaluate(source, "bundle.js");
         ASSERT_FALSE(error) << *error;
@@ -302,6 +302,42 @@ TEST_F(ScriptEngineTest, EmitsValuesOfEveryJSONKind)
     ASSERT_EQ(host.lines.size(), std::size(bodies));
     for (size_t i = 0; i < std::size(bodies); ++i)
         EXPECT_EQ(json::parse(host.lines[i]), bodies[i]);
+}
+
+// A body is made as JSON.parse would make it from the body's JSON text: members are own data properties, even
+// those named like an inherited property or setter; text is decoded as the bundle is; what JSON cannot hold
+// is null.
+TEST_F(ScriptEngineTest, EmittedBodiesAreMadeAsFromTheirJSONText)
+{
+    run(R"(Object.defineProperty(Object.prototype, "trap", { set() { console.log("setter ran"); } });
+           Runtime.addListener("Echo", "value", (body) => console.log(typeof body, JSON.stringify(body, (_, v) => (Number.isNaN(v) ? "NaN" : v)),
+               Object.getPrototypeOf(body) === Object.prototype, Object.keys(body).join(","),
+               Object.getPrototypeOf(body.nested ?? {}) === Object.prototype));
+           Runtime.addListener("Echo", "text", ({ text }) =>
+               console.log(Array.from(text, (c) => c.codePointAt(0).toString(16)).join(" ")));)");
+    struct Case {
+        std::string_view name;
+        json body;
+        std::string line;
+    } const cases[] = {
+        { "__proto__ as a member", json::parse(R"({"__proto__": {"polluted": 1}, "k": "v"})"),
+            R"(object {"__proto__":{"polluted":1},"k":"v"} true __proto__,k true)" },
+        { "a member named like an inherited setter", { { "trap", 1 }, { "nested", { { "trap", 2 } } } },
+            R"(object {"nested":{"trap":2},"trap":1} true nested,trap true)" },
+        { "numbers JSON cannot hold", { { "nan", std::nan("") }, { "big", 9007199254740993u } },
+            R"(object {"big":9007199254740992,"nan":null} true big,nan true)" },
+    };
+    for (const auto& c : cases) {
+        host.lines.clear();
+        engine.emit("Echo", "value", c.body);
+        EXPECT_THAT(host.lines, ElementsAre(c.line)) << c.name;
+    }
+
+    host.lines.clear();
+    engine.emit("Echo", "text", { { "text", std::string("a\0b\xE2\x82!\xF0\x9F\x98\x80", 10) } });
+    EXPECT_THAT(host.lines, ElementsAre("61 0 62 fffd 21 1f600"));
+    run("console.log(Object.prototype.polluted);");
+    EXPECT_EQ(host.lines.back(), "undefined");
 }
 
 // The bundle is UTF-8 and is run whole: a U+0000 stays in the text, and each ill-formed sequence becomes one
