@@ -3,17 +3,44 @@
 #include "Foundation/NSLog.h"
 #include "Foundation/ThreadAssertions.h"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+// A regular file goes into one buffer of its size, with no copy on the way, as a bundle may be large;
+// anything else that reads as a file is read to its end. A file that cannot be read, a folder say, has no
+// text.
 static std::optional<std::string> readFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
         return std::nullopt;
-    std::stringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
+    struct stat status;
+    const bool sized = ::fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+    std::string contents(sized ? static_cast<size_t>(status.st_size) : 0, '\0');
+    size_t done = 0;
+    bool failed = false;
+    while (!failed) {
+        if (done == contents.size()) {
+            if (sized)
+                break;
+            contents.resize(std::max<size_t>(2 * contents.size(), 64 * 1024));
+        }
+        const ssize_t count = ::read(file, contents.data() + done, contents.size() - done);
+        if (count == 0)
+            break;
+        if (count > 0)
+            done += static_cast<size_t>(count);
+        else
+            failed = errno != EINTR;
+    }
+    ::close(file);
+    if (failed)
+        return std::nullopt;
+    contents.resize(done);
+    return contents;
 }
 
 ScriptThread::ScriptThread(ScriptEngine::Host& host)
