@@ -2,6 +2,7 @@
 
 #include "Foundation/NestingDepth.h"
 #include "Foundation/ThreadAssertions.h"
+#include "ScriptRuntime/EngineOptions.h"
 #include "ScriptRuntime/RuntimePrelude.h"
 #include "ScriptRuntime/ScriptText.h"
 
@@ -383,7 +384,7 @@ void ScriptEngine::Context::invokeCallback(uint64_t callbackId, const nlohmann::
 }
 
 ScriptEngine::ScriptEngine(Host& host)
-    : m_context(std::make_unique<Context>(host))
+    : m_context((applyEngineOptions(), std::make_unique<Context>(host)))
 {
 }
 
