@@ -32,13 +32,12 @@ std::stop_token terminationStopToken()
     return s_endHasBegun.get_token();
 }
 
-bool handleFeedLineUnlessEnding(const std::function<void()>& handleLine)
+std::unique_lock<std::mutex> feedLineGateUnlessEnding()
 {
-    std::scoped_lock locker(s_gate);
+    std::unique_lock gate(s_gate);
     if (s_ending)
-        return false;
-    handleLine();
-    return true;
+        gate.unlock();
+    return gate;
 }
 
 void handleTerminationSignals()

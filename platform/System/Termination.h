@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include <mutex>
 #include <stop_token>
 
 // The app ends once and in order, whoever asks first: the feed's `terminate`
@@ -11,9 +11,19 @@ void requestTermination();
 // Stopped once the end has begun: a wait that the end makes pointless gives way to it.
 std::stop_token terminationStopToken();
 
-// Runs `handleLine` unless the end has begun, so that the end begins between
-// two feed lines, never inside one. Answers whether it ran.
-bool handleFeedLineUnlessEnding(const std::function<void()>& handleLine);
+// Held while a feed line is handled, so that the end begins between two feed
+// lines, never inside one; holds nothing once the end has begun.
+std::unique_lock<std::mutex> feedLineGateUnlessEnding();
+
+// Runs `handleLine` unless the end has begun. Answers whether it ran.
+template <typename HandleLine> bool handleFeedLineUnlessEnding(HandleLine&& handleLine)
+{
+    auto gate = feedLineGateUnlessEnding();
+    if (!gate.owns_lock())
+        return false;
+    handleLine();
+    return true;
+}
 
 // From now on SIGTERM and SIGINT request the end, on a thread of their own.
 // Call it before any other thread starts: the threads started later inherit
