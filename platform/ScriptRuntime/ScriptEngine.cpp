@@ -19,13 +19,25 @@
 
 namespace {
 
+// A buffer reused by every call on a thread keeps what a common call needs, not what the largest one did.
+template <typename Buffer> void releaseIfLarge(Buffer& buffer)
+{
+    constexpr size_t kept = 64 * 1024;
+    if (buffer.capacity() * sizeof(typename Buffer::value_type) > kept)
+        Buffer().swap(buffer);
+}
+
 class ScriptString {
 public:
     // The whole text, a U+0000 in it included.
     static ScriptString fromUTF8(std::string_view text)
     {
-        const auto characters = utf16FromUTF8(text);
-        return ScriptString(JSStringCreateWithCharacters(characters.data(), characters.size()));
+        // The engine copies the characters, so one buffer serves every conversion on the thread.
+        thread_local std::vector<uint16_t> characters;
+        utf16FromUTF8(text, characters);
+        ScriptString string(JSStringCreateWithCharacters(characters.data(), characters.size()));
+        releaseIfLarge(characters);
+        return string;
     }
     // A bundle's text, which may be large: the engine reads valid UTF-8 without a U+0000 itself and keeps
     // ASCII in one byte a character, which halves what the source costs it. Other text takes the way above.
@@ -145,8 +157,15 @@ std::string describeException(JSContextRef context, JSValueRef exception)
 // crosses as JSON text rather than being built up call by call.
 JSValueRef toScriptValue(JSContextRef context, const nlohmann::json& value)
 {
-    const auto text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return JSValueMakeFromJSONString(context, ScriptString::fromUTF8(text).get());
+    // Every event's body crosses here, so its text reuses one buffer on the thread.
+    thread_local std::string text;
+    text.clear();
+    nlohmann::detail::serializer<nlohmann::json> writer(
+        nlohmann::detail::output_adapter<char>(text), ' ', nlohmann::json::error_handler_t::replace);
+    writer.dump(value, false, false, 0);
+    JSValueRef result = JSValueMakeFromJSONString(context, ScriptString::fromUTF8(text).get());
+    releaseIfLarge(text);
+    return result;
 }
 
 // Every emit names its module and event, and there are few of them: each becomes a script string once. The

@@ -80,6 +80,13 @@ std::optional<char32_t> escapedUnit(std::string_view json, size_t at)
 std::vector<uint16_t> utf16FromUTF8(std::string_view text)
 {
     std::vector<uint16_t> result;
+    utf16FromUTF8(text, result);
+    return result;
+}
+
+void utf16FromUTF8(std::string_view text, std::vector<uint16_t>& result)
+{
+    result.clear();
     result.reserve(text.size());
     size_t at = 0;
     while (at < text.size()) {
@@ -125,7 +132,6 @@ std::vector<uint16_t> utf16FromUTF8(std::string_view text)
         }
         appendUTF16(result, continuations ? replacementCharacter : codePoint);
     }
-    return result;
 }
 
 std::string utf8FromUTF16(std::span<const uint16_t> text)

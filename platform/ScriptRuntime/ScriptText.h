@@ -13,6 +13,8 @@
 // Each maximal ill-formed subsequence becomes one U+FFFD, as a browser
 // decodes a script; U+0000 is kept.
 std::vector<uint16_t> utf16FromUTF8(std::string_view);
+// The same into `result`, whose buffer is reused.
+void utf16FromUTF8(std::string_view, std::vector<uint16_t>& result);
 
 // A lone surrogate becomes U+FFFD.
 std::string utf8FromUTF16(std::span<const uint16_t>);
