@@ -3,6 +3,7 @@
 #include "Foundation/DispatchQueue.h"
 #include "Foundation/NSLog.h"
 #include "System/FeedFields.h"
+#include "System/FeedJSON.h"
 #include "System/FeedLineReader.h"
 #include "System/SystemEvents.h"
 #include "System/Termination.h"
@@ -14,13 +15,13 @@ using Json = nlohmann::json;
 
 FeedLine readFeedLine(std::string_view line)
 {
-    // The JSON reader would take a zero byte for the end of the text and
-    // accept what stands before it.
+    // A zero byte gets a reason of its own: no JSON text holds one.
     if (line.find('\0') != std::string_view::npos)
         return { FeedLine::Kind::Refused, {}, "holds a zero byte, which JSON text cannot" };
-    auto event = Json::parse(line, nullptr, false);
-    if (event.is_discarded())
+    auto read = readFeedJSON(line);
+    if (!read)
         return { FeedLine::Kind::Refused, {}, "not valid JSON" };
+    const auto& event = *read;
     if (!event.is_object())
         return { FeedLine::Kind::Refused, {}, "not a JSON object" };
     try {
