@@ -25,6 +25,9 @@ static size_t s_roomBelow = 0;
 static std::condition_variable_any& s_roomMade = *new std::condition_variable_any;
 // What s_finished read when a wait for room last gave up.
 static std::optional<size_t> s_finishedWhenRoomWaitGaveUp;
+// Whether the main queue runs in runUntilAllIdleForTesting, which must hear when all is idle; the main loop
+// need not, and waking it for nothing costs a thread switch at the end of every event.
+static bool s_mainDrainsUntilIdle = false;
 // The queues that own a thread, for naming the busy ones.
 static std::vector<const DispatchQueue*>& s_threadQueues = *new std::vector<const DispatchQueue*>;
 
@@ -116,16 +119,18 @@ bool DispatchQueue::isCurrent() const
 
 void DispatchQueue::async(Task task)
 {
-    std::scoped_lock locker(s_lock);
-    if (m_state->ended)
-        return;
-    m_state->tasks.push_back(std::move(task));
-    ++s_outstanding;
+    {
+        std::scoped_lock locker(s_lock);
+        if (m_state->ended)
+            return;
+        m_state->tasks.push_back(std::move(task));
+        ++s_outstanding;
+    }
+    // Woken once the lock is free, so that the queue's thread does not wake only to wait for it.
     m_state->wake.notify_one();
 }
 
-// Called with s_lock held, when the count has gone down. The main queue hears
-// of idleness too, for runUntilAllIdleForTesting.
+// Called with s_lock held, when the count has gone down.
 void DispatchQueue::notifyWaiters()
 {
     if (s_outstanding < s_roomBelow)
@@ -133,7 +138,8 @@ void DispatchQueue::notifyWaiters()
     if (s_outstanding)
         return;
     s_allIdle.notify_all();
-    main().m_state->wake.notify_all();
+    if (s_mainDrainsUntilIdle)
+        main().m_state->wake.notify_all();
 }
 
 // Runs the first task without the lock, then counts it done. A queue that
@@ -184,12 +190,14 @@ void DispatchQueue::stop()
 void DispatchQueue::runUntilAllIdleForTesting()
 {
     std::unique_lock locker(s_lock);
+    s_mainDrainsUntilIdle = true;
     while (true) {
         m_state->wake.wait(locker, [&] { return !m_state->tasks.empty() || !s_outstanding; });
         if (m_state->tasks.empty())
-            return;
+            break;
         runNextTask(locker);
     }
+    s_mainDrainsUntilIdle = false;
 }
 
 std::vector<std::string> DispatchQueue::waitUntilAllIdle(std::chrono::milliseconds patience)
