@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -35,14 +37,24 @@ std::string baseName(const std::string& runName)
     return name;
 }
 
+// The report's text. The benchmark library writes a statistic it cannot work
+// out (the variation of a counter that is 0 in every repetition) as NaN,
+// which JSON has no word for; it becomes null, as no row reads it.
+std::string readReport(const char* path)
+{
+    std::ifstream file(path);
+    std::string text { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+    static const std::regex notANumber(R"(:\s*-?(NaN|Infinity)\b)");
+    return std::regex_replace(text, notANumber, ": null");
+}
+
 // The runs of one report that speak for their benchmarks: the median over
 // the repetitions, or the one run of a benchmark that was not repeated.
 class Report {
 public:
     explicit Report(const char* path)
     {
-        std::ifstream file(path);
-        auto report = Json::parse(file, nullptr, false);
+        auto report = Json::parse(readReport(path), nullptr, false);
         if (!report.is_object() || !report.contains("benchmarks")) {
             s_failures.push_back(std::string(path) + ": not a benchmark report");
             return;
