@@ -2,33 +2,12 @@
 #include "System/EventFeed.h"
 #include "System/FeedJSON.h"
 #include "System/FeedLineReader.h"
+#include "support/SameJSONTree.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string_view>
-
-// The same tree, down to each number's kind: nlohmann's == calls 1 and 1u and 1.0 equal.
-static bool sameTree(const nlohmann::json& a, const nlohmann::json& b)
-{
-    if (a.type() != b.type() || a.size() != b.size())
-        return false;
-    if (a.is_object()) {
-        for (auto it = a.begin(), other = b.begin(); it != a.end(); ++it, ++other) {
-            if (it.key() != other.key() || !sameTree(*it, *other))
-                return false;
-        }
-        return true;
-    }
-    if (a.is_array()) {
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (!sameTree(a[i], b[i]))
-                return false;
-        }
-        return true;
-    }
-    return a == b;
-}
 
 // The feed's JSON reader accepts exactly what nlohmann's reader accepts, and reads the same tree; only a
 // zero byte, which that reader takes for the end of the text, is refused.
@@ -42,7 +21,7 @@ static void checkJSON(std::string_view text)
     auto read = readFeedJSON(text);
     fuzzCheck(read.has_value() == !expected.is_discarded(), "the feed reads as JSON what the library does");
     if (read)
-        fuzzCheck(sameTree(*read, expected), "the feed reads the same tree as the library");
+        fuzzCheck(sameJSONTree(*read, expected), "the feed reads the same tree as the library");
 }
 
 static void checkLine(std::string_view text)

@@ -1,5 +1,7 @@
 #include "System/FeedJSON.h"
 
+#include "System/HexadecimalDigit.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -141,24 +143,13 @@ private:
         return true;
     }
 
-    static int hexadecimalDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     std::optional<char32_t> readEscapedUnit()
     {
         if (m_end - m_at < 4)
             return std::nullopt;
         char32_t unit = 0;
         for (int i = 0; i < 4; ++i) {
-            int digit = hexadecimalDigit(*m_at++);
+            int digit = hexadecimalDigitValue(*m_at++);
             if (digit < 0)
                 return std::nullopt;
             unit = unit << 4 | static_cast<char32_t>(digit);

@@ -6,6 +6,7 @@
 #include "Foundation/NSString.h"
 #include "Foundation/ThreadAssertions.h"
 #include "System/FeedFields.h"
+#include "System/HexadecimalDigit.h"
 #include "System/SystemOutput.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIDevice.h"
@@ -44,21 +45,12 @@ RefPtr<NSDictionary> dictionaryField(const Json& line, const char* name, bool re
 
 std::vector<uint8_t> hexadecimalBytes(const std::string& text)
 {
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     if (text.size() % 2)
         throw FeedFieldError { "field 'deviceToken' must have an even number of hexadecimal digits" };
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i < text.size(); i += 2) {
-        int high = digit(text[i]);
-        int low = digit(text[i + 1]);
+        int high = hexadecimalDigitValue(text[i]);
+        int low = hexadecimalDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             throw FeedFieldError { "field 'deviceToken' must be hexadecimal" };
         bytes.push_back(static_cast<uint8_t>(high << 4 | low));

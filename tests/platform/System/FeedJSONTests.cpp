@@ -1,4 +1,5 @@
 #include "System/FeedJSON.h"
+#include "support/SameJSONTree.h"
 
 #include <gtest/gtest.h>
 
@@ -7,28 +8,6 @@
 using nlohmann::json;
 
 namespace {
-
-// The same tree, down to each number's kind: nlohmann's == calls 1 and 1u and 1.0 equal.
-bool sameTree(const json& a, const json& b)
-{
-    if (a.type() != b.type() || a.size() != b.size())
-        return false;
-    if (a.is_object()) {
-        for (auto it = a.begin(), other = b.begin(); it != a.end(); ++it, ++other) {
-            if (it.key() != other.key() || !sameTree(*it, *other))
-                return false;
-        }
-        return true;
-    }
-    if (a.is_array()) {
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (!sameTree(a[i], b[i]))
-                return false;
-        }
-        return true;
-    }
-    return a == b;
-}
 
 // The feed's reader accepts what nlohmann's reader accepts and reads the same tree from it.
 TEST(FeedJSON, ReadsExactlyWhatTheLibraryReaderReads)
@@ -93,7 +72,7 @@ TEST(FeedJSON, ReadsExactlyWhatTheLibraryReaderReads)
         auto read = readFeedJSON(text);
         ASSERT_EQ(read.has_value(), !expected.is_discarded()) << text;
         if (read) {
-            EXPECT_TRUE(sameTree(*read, expected)) << text << " read as " << read->dump();
+            EXPECT_TRUE(sameJSONTree(*read, expected)) << text << " read as " << read->dump();
         }
     }
 }
